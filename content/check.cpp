@@ -1,0 +1,428 @@
+// The content checker's rules.
+#include "content/check.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "content/layout.hpp"
+#include "content/text_format.hpp"
+
+namespace vgazine::content {
+namespace {
+
+// The colours the menu and the text window rely on, shared by both palettes. Entries 0..15 are
+// the text-mode colours, except entry 9, a light grey here.
+constexpr std::array<std::array<int, 3>, 4> kFixedEntries{{
+    {0, 0, 0},     // 0: background of the text window and the labels
+    {55, 55, 55},  // 9
+    {21, 63, 21},  // 10: ink of the glyphs
+    {63, 21, 21},  // 12: the menu's highlight
+}};
+constexpr std::array<int, 4> kFixedIndices{0, 9, 10, 12};
+constexpr int kInk = 10;
+constexpr int kLabelInk = 14;
+constexpr int kHeaderBackground = 49;
+
+template <class... T>
+std::string cat(const T&... parts) {
+  std::ostringstream out;
+  (out << ... << parts);
+  return out.str();
+}
+
+std::string hex2(unsigned v) {
+  static const char* digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[(v >> 4) & 15] + digits[v & 15];
+}
+
+std::string hex4(unsigned v) { return hex2(v >> 8) + hex2(v & 0xFF).substr(2); }
+
+// Collects findings; a rule broken by many pixels is reported once, with a count.
+class Report {
+ public:
+  void error(std::string m, int article = -1, Rule rule = Rule::other) {
+    out.push_back({Level::error, rule, article, std::move(m)});
+  }
+  void warning(std::string m, int article, Rule rule) {
+    out.push_back({Level::warning, rule, article, std::move(m)});
+  }
+  std::vector<Finding> out;
+};
+
+// Counts the pixels of a picture that break one rule and reports the first.
+class PixelRule {
+ public:
+  PixelRule(Report& report, std::string what) : report_(report), what_(std::move(what)) {}
+  void bad(int x, int y, int colour) {
+    if (count_++ == 0) first_ = cat("(", x, ", ", y, ") is colour ", colour);
+  }
+  ~PixelRule() {
+    if (count_ > 0) report_.error(cat(what_, ": ", count_, count_ == 1 ? " pixel" : " pixels",
+                                      ", the first at ", first_));
+  }
+
+ private:
+  Report& report_;
+  std::string what_;
+  int count_ = 0;
+  std::string first_;
+};
+
+class Checker {
+ public:
+  explicit Checker(std::span<const std::uint8_t> image) : img_(image) {}
+
+  std::vector<Finding> run() {
+    check_title_picture();
+    check_header_picture();
+    check_palettes();
+    check_menu_strip();
+    check_font();
+    check_working_areas();
+    for (int b = 0; b < static_cast<int>(kTextBlocks.size()); ++b) check_text_block(b);
+    return std::move(report_.out);
+  }
+
+ private:
+  std::uint8_t at(std::size_t offset) const { return img_[offset]; }
+
+  void check_title_picture() {
+    const std::size_t base = block::title_picture.offset();
+    PixelRule field(report_, "title_picture: menu field (x 4..85, y 4..43) not colour 0");
+    PixelRule band(report_, "title_picture: menu frame band (2 pixels around the field) not colour 1");
+    PixelRule outline(report_, "title_picture: menu frame outline (x 1..88, y 1..46) not colour 11");
+    PixelRule rest(report_, "title_picture: outside the menu frame, colour below 16");
+    for (int y = 0; y < kScreenHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const int c = at(base + static_cast<std::size_t>(y * kScreenWidth + x));
+        const bool in_field = x >= 4 && x <= 85 && y >= 4 && y <= 43;
+        const bool in_band = !in_field && x >= 2 && x <= 87 && y >= 2 && y <= 45;
+        const bool in_outline = !in_field && !in_band && x >= 1 && x <= 88 && y >= 1 && y <= 46;
+        if (in_field && c != 0) field.bad(x, y, c);
+        if (in_band && c != 1) band.bad(x, y, c);
+        if (in_outline && c != 11) outline.bad(x, y, c);
+        if (!in_field && !in_band && !in_outline && c < 16) rest.bad(x, y, c);
+      }
+    }
+  }
+
+  void check_header_picture() {
+    const std::size_t base = field::header_picture;
+    PixelRule colours(report_, "header_picture: colour outside 16..49");
+    PixelRule border(report_, "header_picture: top and bottom two rows not background colour 49");
+    for (int y = 0; y < kHeaderHeight; ++y) {
+      for (int x = 0; x < kScreenWidth; ++x) {
+        const int c = at(base + static_cast<std::size_t>(y * kScreenWidth + x));
+        if (c < 16 || c > kHeaderBackground) colours.bad(x, y, c);
+        if ((y < 2 || y >= kHeaderHeight - 2) && c != kHeaderBackground) border.bad(x, y, c);
+      }
+    }
+  }
+
+  void check_palette_levels(std::size_t base, const char* name) {
+    for (int i = 0; i < 768; ++i) {
+      if (at(base + static_cast<std::size_t>(i)) > 63) {
+        report_.error(cat(name, ": entry ", i / 3, " ", "RGB"[i % 3], " is ",
+                          int(at(base + static_cast<std::size_t>(i))), ", DAC levels are 0..63"));
+      }
+    }
+  }
+
+  std::array<int, 3> entry(std::size_t base, int index) const {
+    const std::size_t o = base + static_cast<std::size_t>(index * 3);
+    return {at(o), at(o + 1), at(o + 2)};
+  }
+
+  static std::string rgb(const std::array<int, 3>& e) {
+    return cat("(", e[0], ", ", e[1], ", ", e[2], ")");
+  }
+
+  void check_palettes() {
+    check_palette_levels(field::title_palette, "title_palette");
+    check_palette_levels(field::viewer_palette, "viewer_palette");
+    for (int i = 0; i < 16; ++i) {
+      const auto t = entry(field::title_palette, i);
+      const auto v = entry(field::viewer_palette, i);
+      if (t != v) {
+        report_.error(cat("palettes: entry ", i, " is ", rgb(t), " in title_palette but ", rgb(v),
+                          " in viewer_palette; entries 0..15 are shared"));
+      }
+    }
+    for (std::size_t k = 0; k < kFixedIndices.size(); ++k) {
+      const auto t = entry(field::title_palette, kFixedIndices[k]);
+      if (t != kFixedEntries[k]) {
+        report_.error(cat("title_palette: entry ", kFixedIndices[k], " is ", rgb(t), ", must be ",
+                          rgb(kFixedEntries[k])));
+      }
+    }
+    const auto bg = entry(field::viewer_palette, kHeaderBackground);
+    if (bg != std::array<int, 3>{0, 0, 0}) {
+      report_.error(cat("viewer_palette: entry 49, the header background, is ", rgb(bg),
+                        ", must be (0, 0, 0)"));
+    }
+  }
+
+  void check_menu_strip() {
+    const std::size_t base = field::menu_strip;
+    for (int blk = 0; blk < kStripBlocks; ++blk) {
+      const bool cap = blk < 2 || blk >= kStripBlocks - 2;
+      const std::string name =
+          cap ? cat("menu_strip: ", blk < 2 ? "top" : "bottom", " cap (block ", blk, ")")
+              : cat("menu_strip: label of article ", blk - 2, " (block ", blk, ")");
+      PixelRule colours(report_, cap ? name + ": colour other than 0, 2, 3, 4, 7, 8, 9, 15"
+                                     : name + ": colour other than 0 and 14");
+      PixelRule margin(report_, name + ": ink in row 0 or 7 of the label");
+      for (int r = 0; r < kStripBlockRows; ++r) {
+        for (int x = 0; x < kStripWidth; ++x) {
+          const int y = blk * kStripBlockRows + r;
+          const int c = at(base + static_cast<std::size_t>(y * kStripWidth + x));
+          if (cap) {
+            static constexpr std::array<int, 8> ok{0, 2, 3, 4, 7, 8, 9, 15};
+            if (std::find(ok.begin(), ok.end(), c) == ok.end()) colours.bad(x, y, c);
+          } else {
+            if (c != 0 && c != kLabelInk) colours.bad(x, y, c);
+            if ((r == 0 || r == kStripBlockRows - 1) && c != 0) margin.bad(x, y, c);
+          }
+        }
+      }
+    }
+  }
+
+  void check_font() {
+    for (int g = 0; g < kGlyphCount; ++g) {
+      const std::size_t base = field::font + kGlyphBytes * static_cast<std::size_t>(g);
+      int ink = 0;
+      std::optional<int> other;
+      for (std::size_t i = 0; i < kGlyphBytes; ++i) {
+        const int c = at(base + i);
+        if (c == kInk) ++ink;
+        if (c != 0 && c != kInk && !other) other = c;
+      }
+      const std::string name = cat("font: glyph ", g, " (code ", hex2(static_cast<unsigned>(g + 32)), ")");
+      if (other) {
+        report_.error(cat(name, " uses colour ", *other, "; the glyphs have the single ink colour 10"));
+      }
+      if (g == 0 && (ink > 0 || other)) report_.error(name + ", the space, is not blank");
+      if (g != 0 && ink == 0 && !other) report_.error(name + " is blank; only the space may be");
+    }
+  }
+
+  void expect_fill(std::size_t offset, std::size_t size, std::uint8_t value, const std::string& what) {
+    std::size_t bad = 0, first = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (at(offset + i) != value && bad++ == 0) first = i;
+    }
+    if (bad > 0) {
+      report_.error(cat(what, ": ", bad, " of ", size, " bytes are not ", hex2(value),
+                        " in the image, the first at byte ", first));
+    }
+  }
+
+  void check_working_areas() {
+    static constexpr std::array<std::uint8_t, 6> prefix{0x00, 0x00, 0x0D, 0x0A, 0x0D, 0x0A};
+    if (!std::equal(prefix.begin(), prefix.end(), img_.begin() + field::text_area)) {
+      report_.error("text_area: the prefix is not 00 00 0D 0A 0D 0A");
+    }
+    expect_fill(field::text_area + field::text_prefix_size, field::text_body_size, 0,
+                "text_area body");
+    expect_fill(field::reserved_words, 4, 0, "data group: reserved words");
+    const unsigned pos = static_cast<unsigned>(at(field::text_pos) | (at(field::text_pos + 1) << 8));
+    if (pos != kTopOfText) report_.error(cat("text_pos: initial value ", pos, ", must be 2"));
+    expect_fill(field::data_tail, 4, 0, "data group: tail");
+    expect_fill(field::line_window, field::line_window_size, 0x20, "line_window");
+    expect_fill(field::font_tail, 4, 0, "font block: tail");
+    expect_fill(block::page_buffer.offset(), kPageBytes, 0, "page_buffer");
+    const unsigned scroll =
+        static_cast<unsigned>(at(field::menu_scroll) | (at(field::menu_scroll + 1) << 8));
+    if (scroll != 0) report_.error(cat("menu_scroll: initial value ", scroll, ", must be 0"));
+    if (at(field::menu_selection) != 0) {
+      report_.error(cat("menu_selection: initial value ", int(at(field::menu_selection)), ", must be 0"));
+    }
+    expect_fill(field::menu_tail, 13, 0, "menu block: tail");
+    expect_fill(block::article_table.offset(), block::article_table.size, 0,
+                "article_table (filled at start-up)");
+  }
+
+  void check_text_block(int b) {
+    const BlockInfo& blk = kTextBlocks[static_cast<std::size_t>(b)];
+    const std::span<const std::uint8_t> data = img_.subspan(blk.offset(), blk.size);
+    for (int k = 0; k < kArticleCount; ++k) {
+      const ArticleSlot& slot = kArticleSlots[static_cast<std::size_t>(k)];
+      if (slot.text_block != b) continue;
+      const std::size_t start = slot.offset;
+      if (start > 0 && data[start - 1] != kTerminator) {
+        report_.error(cat("article ", k, ": the byte before its start (offset ", hex4(slot.offset),
+                          " of ", blk.name, ") is ", hex2(data[start - 1]),
+                          ", not the previous article's terminator"),
+                      k);
+      }
+      const auto end_it = std::find(data.begin() + static_cast<std::ptrdiff_t>(start), data.end(), kTerminator);
+      const std::size_t end = static_cast<std::size_t>(end_it - data.begin());
+      if (end_it == data.end()) {
+        report_.error(cat("article ", k, ": no terminator 0xFF inside ", blk.name), k);
+      } else if (!is_last_in_block(k)) {
+        const std::size_t next = kArticleSlots[static_cast<std::size_t>(k) + 1].offset;
+        if (end + 1 != next) {
+          report_.error(cat("article ", k, ": its terminator is at offset ", hex4(static_cast<unsigned>(end)),
+                            " of ", blk.name, ", but article ", k + 1, " starts at ",
+                            hex4(static_cast<unsigned>(next))),
+                        k);
+        }
+      } else {
+        std::size_t nonzero = 0;
+        for (std::size_t i = end + 1; i < data.size(); ++i) nonzero += data[i] != 0;
+        const std::size_t tail = data.size() - end - 1;
+        if (nonzero > 0) {
+          report_.error(cat(blk.name, ": ", nonzero, " non-zero bytes after its last terminator"));
+        }
+        if (tail >= kParagraph) {
+          report_.error(cat(blk.name, ": ", tail, " bytes after its last terminator; the last article ",
+                            "ends within the block's final paragraph (at most 15)"));
+        }
+      }
+      check_article(k, data.subspan(start, end - start));
+    }
+  }
+
+  void check_article(int k, std::span<const std::uint8_t> text) {
+    const std::string name = cat("article ", k);
+    if (text.size() > field::text_body_size) {
+      report_.error(cat(name, ": ", text.size(), " bytes, the text area holds at most 60,000"), k);
+    }
+    if (text.size() < 2 || text[0] != kCR || text[1] != kLF) {
+      report_.error(cat(name, ": does not begin with CR LF (its first line must be empty)"), k);
+    }
+    check_lines(k, text);
+    check_pages(k, text);
+  }
+
+  // Line by line as the renderer reads them; lines are numbered by their CR LF, from 1.
+  void check_lines(int k, std::span<const std::uint8_t> text) {
+    int line = 1, cells = 0;
+    auto end_of_line = [&] {
+      if (cells > kLineCells) {
+        report_.warning(cat("article ", k, ", line ", line, ": ", cells, " characters, at most 64"),
+                        k, Rule::long_line);
+      }
+      cells = 0;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+      const std::uint8_t b = text[i];
+      if (b == kCR) {
+        end_of_line();
+        if (i + 1 >= text.size() || text[i + 1] != kLF) {
+          report_.error(cat("article ", k, ", line ", line, ": CR without LF"), k);
+        }
+        ++line;
+        i += 2;
+      } else if (b == kNUL) {
+        end_of_line();
+        if (i + 1 < text.size()) {
+          const std::uint8_t eaten = text[i + 1];
+          if (eaten == kNUL) {
+            if (i + 2 < text.size()) {
+              report_.error(cat("article ", k, ", line ", line, ": two NUL bytes in a row end the ",
+                                "text for Up and Down; what follows cannot be reached"),
+                            k);
+            }
+          } else if (eaten < 0x20) {
+            report_.error(cat("article ", k, ", line ", line, ": NUL followed by ", hex2(eaten),
+                              "; the byte after a NUL is dropped unseen"),
+                          k);
+          }
+        }
+        i += 2;
+      } else {
+        if (b == kLF) {
+          report_.error(cat("article ", k, ", line ", line, ": LF without CR"), k);
+        } else if (b < 0x20) {
+          report_.error(cat("article ", k, ", line ", line, ", column ", cells + 1, ": control byte ",
+                            hex2(b), " (shown as a blank cell)"),
+                        k);
+        }
+        ++cells;
+        ++i;
+      }
+    }
+    end_of_line();
+  }
+
+  // Every position that Down and Up reach must give a page whose 22 lines lie in line_window.
+  void check_pages(int k, std::span<const std::uint8_t> text) {
+    std::vector<std::uint8_t> area(field::text_area_size, 0);
+    static constexpr std::array<std::uint8_t, 6> prefix{0x00, 0x00, 0x0D, 0x0A, 0x0D, 0x0A};
+    std::copy(prefix.begin(), prefix.end(), area.begin());
+    std::copy_n(text.begin(), std::min(text.size(), field::text_body_size),
+                area.begin() + field::text_prefix_size);
+    const std::span<const std::uint8_t> t(area);
+
+    int line_of_pos = 0;  // article line at a Down position (0 = the prefix)
+    std::size_t pos = kTopOfText;
+    int bad = 0;
+    std::string first;
+    auto check_page = [&](std::size_t p, int line) {
+      const std::size_t n = std::min(field::line_window_size, t.size() - p);
+      const auto window = t.subspan(p, n);
+      const auto end = walk_lines(window, kPageLines, [](std::size_t, std::uint8_t) {}, [] {});
+      if (!end || *end > field::line_window_size - 2) {
+        if (bad++ == 0) first = cat("line ", std::max(line, 1));
+      }
+    };
+    for (;;) {
+      check_page(pos, line_of_pos - 1);
+      if (pos > kTopOfText) check_page(prev_line_pos(t, pos), line_of_pos - 1);
+      const std::size_t next = next_line_pos(t, pos);
+      if (next == pos) break;
+      pos = next;
+      ++line_of_pos;
+    }
+    if (bad > 0) {
+      report_.error(cat("article ", k, ", ", first, ": the 22 lines of the page from here need more ",
+                        "than the 1,452 bytes of line_window (", bad, bad == 1 ? " position" : " positions",
+                        " that Up and Down reach)"),
+                    k);
+    }
+    if (pos + 1 >= t.size() || t[pos] != kNUL || t[pos + 1] != kNUL) {
+      report_.error(cat("article ", k, ": Down runs to the end of the text area without finding two ",
+                        "zero bytes after the text"),
+                    k);
+    }
+  }
+
+  std::span<const std::uint8_t> img_;
+  Report report_;
+};
+
+}  // namespace
+
+std::vector<Finding> check_image(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() != kImageSize) {
+    return {{Level::error, Rule::image_size, -1,
+             cat("image: ", bytes.size(), " bytes, a content image is ", kImageSize, " bytes")}};
+  }
+  return Checker(bytes).run();
+}
+
+int count_errors(const std::vector<Finding>& findings) {
+  return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                        [](const Finding& f) { return f.level == Level::error; }));
+}
+
+int count_warnings(const std::vector<Finding>& findings) {
+  return static_cast<int>(findings.size()) - count_errors(findings);
+}
+
+std::string describe(const Finding& finding) {
+  return (finding.level == Level::error ? "error: " : "warning: ") + finding.message;
+}
+
+std::string summarize(const std::vector<Finding>& findings) {
+  const int e = count_errors(findings), w = count_warnings(findings);
+  return cat(e, e == 1 ? " error, " : " errors, ", w, w == 1 ? " warning" : " warnings");
+}
+
+}  // namespace vgazine::content

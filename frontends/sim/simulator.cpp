@@ -1,0 +1,117 @@
+// The simulator's virtual clock, keyboard and frame recording.
+#include "frontends/sim/simulator.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/program.hpp"
+
+namespace vgazine::sim {
+namespace {
+
+struct RunStop {
+  End end;
+};
+
+// Time is kept in half retrace periods, so that events at R + 0.5 are exact.
+class Clock final : public hw::Frontend {
+ public:
+  explicit Clock(const Options& options) : opt_(options) {}
+
+  void wait_retrace(const hw::Pc& pc) override {
+    advance(pc, (half_ / 2 + 1) * 2);
+    reads_ = 0;
+  }
+
+  std::uint8_t read_keyboard_port(const hw::Pc& pc) override {
+    if (++reads_ > kIdleReads) {
+      if (next_ == opt_.script.size()) {
+        // A program polling with no input left shows the same frame for ever.
+        if (opt_.hold_when_idle && opt_.max_retraces) advance(pc, *opt_.max_retraces * 2 + 1);
+        throw RunStop{End::idle};
+      }
+      advance(pc, opt_.script[next_].retrace * 2 + 1);
+      reads_ = 1;
+    }
+    return latest_;
+  }
+
+  void note(const hw::Pc&, hw::Event event, unsigned value) override {
+    if (!opt_.on_log) return;
+    opt_.on_log("{\"retrace\": " + std::to_string(half_ / 2) + ", \"event\": \"" + hw::event_name(event) +
+                "\", \"value\": " + std::to_string(value) + "}");
+  }
+
+  std::uint64_t retrace() const { return half_ / 2; }
+
+ private:
+  void advance(const hw::Pc& pc, std::uint64_t to) {
+    const std::uint64_t n = half_ / 2 + 1;  // the first retrace after now
+    if (opt_.max_retraces && to > *opt_.max_retraces * 2) {
+      if (n <= *opt_.max_retraces) capture(pc, n);
+      half_ = *opt_.max_retraces * 2;
+      throw RunStop{End::bound};
+    }
+    // Every retrace up to `to` shows the same frame: nothing runs in between.
+    if (n * 2 <= to) capture(pc, n);
+    half_ = to;
+    while (next_ < opt_.script.size() && opt_.script[next_].retrace * 2 + 1 <= half_) {
+      latest_ = opt_.script[next_].bytes.back();
+      ++next_;
+    }
+  }
+
+  void capture(const hw::Pc& pc, std::uint64_t n) {
+    if (!opt_.on_frame) return;
+    const bool touched = pc.take_frame_touched();
+    if (pc.mode() != hw::kModeVga) return;
+    if (have_frame_ && !touched) return;
+    if (have_frame_ && std::equal(pc.vram().begin(), pc.vram().end(), frame_.vram.begin()) &&
+        std::equal(pc.dac().begin(), pc.dac().end(), frame_.dac.begin())) {
+      return;
+    }
+    have_frame_ = true;
+    frame_.retrace = n;
+    std::ranges::copy(pc.vram(), frame_.vram.begin());
+    std::ranges::copy(pc.dac(), frame_.dac.begin());
+    opt_.on_frame(frame_);
+  }
+
+  const Options& opt_;
+  std::uint64_t half_ = 0;
+  std::size_t next_ = 0;  // first script event not yet delivered
+  std::uint8_t latest_ = kPowerOnKeyboardByte;
+  int reads_ = 0;
+  bool have_frame_ = false;
+  Frame frame_;
+};
+
+}  // namespace
+
+std::string Result::describe() const {
+  switch (end) {
+    case End::exited:
+      return "program ended with return code " + std::to_string(return_code) + " at retrace " +
+             std::to_string(retraces);
+    case End::idle: return "idle, no more input at retrace " + std::to_string(retraces);
+    case End::bound: return "stopped at retrace " + std::to_string(retraces) + " (--max-retraces)";
+  }
+  return {};
+}
+
+Result simulate(const content::Image& image, const Options& options) {
+  content::Image img = image;
+  Clock clock(options);
+  hw::Pc pc(clock, img, options.pic_mask);
+  Result result;
+  try {
+    result.return_code = run_program(pc, img);
+    result.end = End::exited;
+  } catch (const RunStop& stop) {
+    result.end = stop.end;
+  }
+  result.retraces = clock.retrace();
+  return result;
+}
+
+}  // namespace vgazine::sim

@@ -1,0 +1,59 @@
+// The deterministic simulator: runs the reader under virtual time and a key script.
+//
+// Time t counts retrace periods; retrace n begins at t = n, the program starts at t = 0 and its
+// own work takes no time. A wait returns at the smallest integer n > t. A script event at
+// retrace R delivers its bytes at t = R + 0.5; before the first, the latest byte is 0x9C. After
+// 1,000 keyboard reads with no wait between them, time moves on to the next event's instant;
+// with none left the run ends, idle. The frame of retrace n is the colour table and display
+// memory as they stand when retrace n begins; frames exist while the mode is 0x13.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/image.hpp"
+#include "frontends/sim/keyscript.hpp"
+#include "hw/pc.hpp"
+
+namespace vgazine::sim {
+
+inline constexpr std::uint8_t kPowerOnKeyboardByte = 0x9C;
+inline constexpr int kIdleReads = 1'000;
+
+struct Frame {
+  std::uint64_t retrace = 0;
+  std::array<std::uint8_t, 768> dac{};
+  std::array<std::uint8_t, 64'000> vram{};
+};
+
+struct Options {
+  std::vector<KeyEvent> script;
+  std::uint8_t pic_mask = hw::kPowerOnPicMask;
+  std::optional<std::uint64_t> max_retraces;
+  // With no input left, let time run on to max_retraces (the screen stays as it stands) instead
+  // of ending the run idle: how a shot of a late retrace sees a reader left at rest.
+  bool hold_when_idle = false;
+  // Called for retrace 1 and for every later retrace whose frame differs from the previous
+  // one passed; left empty, frames are not compared at all.
+  std::function<void(const Frame&)> on_frame;
+  // Called with one JSON line per machine event.
+  std::function<void(const std::string&)> on_log;
+};
+
+enum class End { exited, idle, bound };
+
+struct Result {
+  End end = End::exited;
+  int return_code = 0;
+  std::uint64_t retraces = 0;  // floor(t) when the run ended
+  std::string describe() const;
+};
+
+// Runs the program on a copy of `image`.
+Result simulate(const content::Image& image, const Options& options);
+
+}  // namespace vgazine::sim

@@ -1,0 +1,94 @@
+// Start-up, the article menu and shutdown.
+#include <algorithm>
+#include <cstring>
+
+#include "shell/program.hpp"
+
+namespace vgazine {
+namespace {
+
+constexpr std::size_t kRowBytes = 320;
+constexpr std::size_t kStripRowBytes = 80;
+constexpr std::size_t kStripBlockBytes = 640;
+constexpr std::uint16_t kLastScroll = 16'640;    // 26 articles down: the strip's last 40 rows
+constexpr std::uint8_t kLastSelection = 104;     // article 26 * 4
+constexpr std::size_t kWindowOrigin = 0x505;     // screen (5, 4)
+constexpr int kWindowRows = 40;
+constexpr int kBandFirst = 16, kBandLast = 23;   // window rows of the highlight band
+constexpr std::uint8_t kHighlight = 12;
+
+// At the largest scroll the window's last row is the strip's last row, so the window never
+// reads past the strip, and the band sees strip rows 16..231 only: never the caps.
+static_assert(kLastScroll / kStripRowBytes + kWindowRows == 248);
+static_assert(kLastScroll / kStripRowBytes + kBandLast == 231);
+
+}  // namespace
+
+void Program::show_title_screen() {
+  pc_.load_palette(img_.title_palette());
+  std::ranges::copy(img_.title_picture(), pc_.frame_buffer().begin());
+}
+
+void Program::draw_menu_window() {
+  const auto strip = img_.menu_strip();
+  const auto screen = pc_.frame_buffer();
+  const std::size_t first = img_.menu_scroll();
+  for (int r = 0; r < kWindowRows; ++r) {
+    const std::uint8_t* src = strip.data() + first + static_cast<std::size_t>(r) * kStripRowBytes;
+    std::uint8_t* dst = screen.data() + kWindowOrigin + static_cast<std::size_t>(r) * kRowBytes;
+    if (r >= kBandFirst && r <= kBandLast) {
+      for (std::size_t x = 0; x < kStripRowBytes; ++x) dst[x] = src[x] == 0 ? kHighlight : src[x];
+    } else {
+      std::memcpy(dst, src, kStripRowBytes);
+    }
+  }
+}
+
+void Program::menu_step() {
+  draw_menu_window();
+  if (pc_.latest_scan_code() == hw::kDown) {
+    for (int i = 0; i < 8; ++i) {
+      if (img_.menu_scroll() != kLastScroll) {
+        img_.menu_scroll() = static_cast<std::uint16_t>(img_.menu_scroll() + kStripRowBytes);
+        pc_.wait_retrace();
+        draw_menu_window();
+      }
+    }
+    if (img_.menu_selection() != kLastSelection) img_.menu_selection() += 4;
+  } else if (pc_.latest_scan_code() == hw::kUp) {
+    for (int i = 0; i < 8; ++i) {
+      if (img_.menu_scroll() != 0) {
+        img_.menu_scroll() = static_cast<std::uint16_t>(img_.menu_scroll() - kStripRowBytes);
+        pc_.wait_retrace();
+        draw_menu_window();
+      }
+    }
+    if (img_.menu_selection() != 0) img_.menu_selection() -= 4;
+  }
+  // The open-article check ends every pass.
+  if (pc_.latest_scan_code() == hw::kSpace) open_article();
+}
+
+void Program::start() {
+  pc_.mask_keyboard_irq();
+  pc_.set_video_mode(hw::kModeVga);
+  pc_.load_palette(img_.title_palette());
+  content::build_article_table(img_);
+  std::ranges::copy(img_.title_picture(), pc_.frame_buffer().begin());
+  do {
+    menu_step();
+  } while (pc_.latest_scan_code() != hw::kEsc);
+  pc_.restore_irq_mask();
+  pc_.set_video_mode(hw::kModeText);
+  pc_.exit_to_dos(0);
+}
+
+int run_program(hw::Pc& pc, content::Image& image) {
+  try {
+    Program(pc, image).start();
+  } catch (const hw::ProgramExit&) {
+  }
+  return pc.return_code();
+}
+
+}  // namespace vgazine

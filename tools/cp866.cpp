@@ -1,0 +1,101 @@
+// Code page conversion through iconv(3).
+#include "tools/cp866.hpp"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace vgazine::tools {
+namespace {
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts all of `in`; on an invalid or unconvertible sequence returns its byte offset.
+  std::optional<std::size_t> run(std::string_view in, std::string& out) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    char buf[256];
+    while (left > 0) {
+      char* dst = buf;
+      std::size_t room = sizeof buf;
+      const std::size_t r = iconv(cd_, &src, &left, &dst, &room);
+      out.append(buf, static_cast<std::size_t>(dst - buf));
+      if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+        return static_cast<std::size_t>(src - in.data());
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+std::size_t utf8_char_size(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 6) return 2;
+  if ((lead >> 4) == 14) return 3;
+  if ((lead >> 3) == 30) return 4;
+  return 1;
+}
+
+}  // namespace
+
+int utf8_length(std::string_view utf8) {
+  int n = 0;
+  for (std::size_t i = 0; i < utf8.size(); i += utf8_char_size(static_cast<unsigned char>(utf8[i]))) ++n;
+  return n;
+}
+
+Cp866Result utf8_to_cp866(std::string_view utf8) {
+  // The marker becomes NUL first; iconv passes NUL bytes through like any other character.
+  std::string in;
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (utf8.substr(i, kNulMarker.size()) == kNulMarker) {
+      in.push_back('\0');
+      i += kNulMarker.size();
+    } else {
+      in.push_back(utf8[i++]);
+    }
+  }
+  Converter conv("CP866", "UTF-8");
+  std::string out;
+  Cp866Result result;
+  if (const auto bad = conv.run(in, out)) {
+    result.bad_column = utf8_length(std::string_view(in).substr(0, *bad)) + 1;
+    result.bad_character = in.substr(*bad, utf8_char_size(static_cast<unsigned char>(in[*bad])));
+    return result;
+  }
+  result.bytes.assign(out.begin(), out.end());
+  return result;
+}
+
+std::string cp866_to_utf8(const std::vector<std::uint8_t>& bytes) {
+  Converter conv("UTF-8", "CP866");
+  std::string out;
+  std::string chunk;
+  for (std::uint8_t b : bytes) {
+    if (b == 0) {
+      if (!chunk.empty() && conv.run(chunk, out)) throw std::runtime_error("iconv failed on code page 866");
+      chunk.clear();
+      out += kNulMarker;
+    } else {
+      chunk.push_back(static_cast<char>(b));
+    }
+  }
+  if (!chunk.empty() && conv.run(chunk, out)) throw std::runtime_error("iconv failed on code page 866");
+  return out;
+}
+
+}  // namespace vgazine::tools

@@ -1,0 +1,48 @@
+// Build step: turns the issue folder into its content image and into a C++ source that embeds
+// it (a plain array, which every target compiler, WebAssembly included, takes as it is).
+#include <fstream>
+#include <iostream>
+
+#include "content/check.hpp"
+#include "tools/issue.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: vgazine-issue-build ISSUE_DIR IMAGE_OUT CPP_OUT\n";
+    return 2;
+  }
+  const auto r = vgazine::tools::build_issue(argv[1]);
+  for (const auto& n : r.notes) std::cout << "note: " << n << "\n";
+  for (const auto& e : r.errors) std::cerr << "error: " << e << "\n";
+  if (!r.image) {
+    std::cerr << "the issue does not build: no image written\n";
+    return 1;
+  }
+  const auto bytes = r.image->bytes();
+  std::ofstream img(argv[2], std::ios::binary);
+  img.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream cpp(argv[3]);
+  cpp << "// Generated from issue/ by vgazine-issue-build; do not edit.\n"
+         "#include \"content/embedded_issue.hpp\"\n\n"
+         "namespace {\nalignas(16) const std::uint8_t kIssue[" << bytes.size() << "] = {\n";
+  static const char* digits = "0123456789abcdef";
+  std::string line;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    line += "0x";
+    line += digits[bytes[i] >> 4];
+    line += digits[bytes[i] & 15];
+    line += ',';
+    if (i % 24 == 23 || i + 1 == bytes.size()) {
+      cpp << line << '\n';
+      line.clear();
+    }
+  }
+  cpp << "};\n}  // namespace\n\n"
+         "std::span<const std::uint8_t> vgazine::content::embedded_issue() { return kIssue; }\n";
+  if (!img.flush() || !cpp.flush()) {
+    std::cerr << "cannot write the outputs\n";
+    return 2;
+  }
+  std::cout << "issue image: " << vgazine::content::summarize(r.findings) << "\n";
+  return 0;
+}

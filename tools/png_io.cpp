@@ -1,0 +1,132 @@
+// Indexed PNG reading and writing through libpng.
+#include "tools/png_io.hpp"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "hw/pc.hpp"
+
+namespace vgazine::tools {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File open_file(const std::filesystem::path& path, const char* mode) {
+  File f(std::fopen(path.c_str(), mode));
+  if (!f) throw std::runtime_error(path.string() + ": cannot open");
+  return f;
+}
+
+// libpng reports errors by longjmp; these wrappers keep C++ objects out of the jumped-over frames.
+bool read_png(std::FILE* f, png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);
+  return true;
+}
+
+bool write_png(std::FILE* f, png_structp png, png_infop info, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  return true;
+}
+
+}  // namespace
+
+IndexedPicture read_indexed_png(const std::filesystem::path& path) {
+  File f = open_file(path, "rb");
+  png_byte sig[8];
+  if (std::fread(sig, 1, 8, f.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+    throw std::runtime_error(path.string() + ": not a PNG file");
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) throw std::runtime_error("libpng: out of memory");
+  png_set_sig_bytes(png, 8);
+  const bool ok = read_png(f.get(), png, info);
+  IndexedPicture pic;
+  std::string error;
+  if (!ok) {
+    error = path.string() + ": damaged PNG file";
+  } else if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
+    error = path.string() + ": not an indexed (palette) PNG";
+  } else {
+    pic.width = static_cast<int>(png_get_image_width(png, info));
+    pic.height = static_cast<int>(png_get_image_height(png, info));
+    png_colorp plte = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &plte, &count);
+    for (int i = 0; i < count; ++i) pic.palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
+    png_bytepp rows = png_get_rows(png, info);
+    pic.pixels.resize(static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height));
+    for (int y = 0; y < pic.height; ++y) {
+      std::copy_n(rows[y], pic.width, pic.pixels.begin() + static_cast<std::ptrdiff_t>(y) * pic.width);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!error.empty()) throw std::runtime_error(error);
+  return pic;
+}
+
+static void write_any(const std::filesystem::path& path, int width, int height, int colour_type,
+                      const std::vector<std::array<std::uint8_t, 3>>* palette,
+                      std::span<const std::uint8_t> data, int bytes_per_pixel) {
+  File f = open_file(path, "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) throw std::runtime_error("libpng: out of memory");
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_color> plte;
+  if (palette) {
+    for (const auto& c : *palette) plte.push_back({c[0], c[1], c[2]});
+    png_set_PLTE(png, info, plte.data(), static_cast<int>(plte.size()));
+  }
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    rows[static_cast<std::size_t>(y)] =
+        const_cast<png_bytep>(data.data() + static_cast<std::size_t>(y * width * bytes_per_pixel));
+  }
+  const bool ok = write_png(f.get(), png, info, rows.data());
+  png_destroy_write_struct(&png, &info);
+  if (!ok) throw std::runtime_error(path.string() + ": cannot write PNG");
+}
+
+void write_indexed_png(const std::filesystem::path& path, const IndexedPicture& picture) {
+  write_any(path, picture.width, picture.height, PNG_COLOR_TYPE_PALETTE, &picture.palette,
+            picture.pixels, 1);
+}
+
+void write_rgb_png(const std::filesystem::path& path, int width, int height,
+                   std::span<const std::uint8_t> rgb) {
+  write_any(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rgb, 3);
+}
+
+std::vector<std::array<std::uint8_t, 3>> palette_from_dac(std::span<const std::uint8_t, 768> dac) {
+  std::vector<std::array<std::uint8_t, 3>> out(256);
+  for (std::size_t i = 0; i < 768; ++i) out[i / 3][i % 3] = hw::widen_level(dac[i]);
+  return out;
+}
+
+std::array<std::uint8_t, 768> dac_from_palette(const std::vector<std::array<std::uint8_t, 3>>& palette) {
+  std::array<std::uint8_t, 768> dac{};
+  for (std::size_t i = 0; i < 256 && i < palette.size(); ++i) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      dac[i * 3 + c] = static_cast<std::uint8_t>((palette[i][c] * 63 + 127) / 255);
+    }
+  }
+  return dac;
+}
+
+}  // namespace vgazine::tools

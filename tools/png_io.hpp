@@ -1,0 +1,34 @@
+// Indexed PNG files: 8-bit palette pictures whose PLTE is the picture's palette.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vgazine::tools {
+
+struct IndexedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;                 // row-major palette indices
+  std::vector<std::array<std::uint8_t, 3>> palette;  // 8-bit RGB, as stored in PLTE
+};
+
+// Reads a palette PNG (bit depth 1..8); throws std::runtime_error naming the file otherwise.
+IndexedPicture read_indexed_png(const std::filesystem::path& path);
+
+// Writes an 8-bit palette PNG; throws std::runtime_error on failure.
+void write_indexed_png(const std::filesystem::path& path, const IndexedPicture& picture);
+
+// Writes an RGB PNG of `width` x `height` pixels (3 bytes each).
+void write_rgb_png(const std::filesystem::path& path, int width, int height,
+                   std::span<const std::uint8_t> rgb);
+
+// DAC levels <-> PNG palette bytes: v8 = round(v6 * 255 / 63), v6 = round(v8 * 63 / 255).
+std::vector<std::array<std::uint8_t, 3>> palette_from_dac(std::span<const std::uint8_t, 768> dac);
+std::array<std::uint8_t, 768> dac_from_palette(const std::vector<std::array<std::uint8_t, 3>>& palette);
+
+}  // namespace vgazine::tools

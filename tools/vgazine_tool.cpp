@@ -1,0 +1,254 @@
+// vgazine-tool: build, check, extract and run content images headless.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "content/check.hpp"
+#include "content/embedded_issue.hpp"
+#include "frontends/sim/simulator.hpp"
+#include "tools/commands.hpp"
+#include "tools/issue.hpp"
+#include "tools/png_io.hpp"
+#include "tools/wrap.hpp"
+
+namespace vgazine::tools {
+namespace {
+
+// Exit codes: 0 success, 1 the content has errors, 2 bad input (usage, unreadable files,
+// a key script that does not parse, an image of the wrong size).
+constexpr int kContentErrors = 1;
+constexpr int kBadInput = 2;
+
+int run_build(const std::string& dir, const std::string& out) {
+  const BuildResult r = build_issue(dir);
+  for (const auto& n : r.notes) std::cout << "note: " << n << "\n";
+  for (const auto& e : r.errors) std::cerr << "error: " << e << "\n";
+  if (!r.image) {
+    std::cerr << "build refused: " << r.errors.size() << (r.errors.size() == 1 ? " error" : " errors")
+              << ", no image written\n";
+    return kContentErrors;
+  }
+  try {
+    write_binary(out, r.image->bytes());
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return kBadInput;
+  }
+  std::cout << "wrote " << out << ": " << content::summarize(r.findings) << "\n";
+  return 0;
+}
+
+int run_check(const std::string& path, bool strict) {
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes = read_binary(path);
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return kBadInput;
+  }
+  const auto findings = content::check_image(bytes);
+  for (const auto& f : findings) std::cout << content::describe(f) << "\n";
+  std::cout << path << ": " << content::summarize(findings) << "\n";
+  if (content::count_errors(findings) > 0) return kContentErrors;
+  if (strict && content::count_warnings(findings) > 0) return kContentErrors;
+  return 0;
+}
+
+int run_extract(const std::string& path, const std::string& dir) {
+  try {
+    const auto image = load_image_or_embedded(path);
+    if (!image) return kBadInput;
+    extract_issue(*image, dir);
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return kContentErrors;
+  }
+  std::cout << "wrote the sources of " << path << " to " << dir << "\n";
+  return 0;
+}
+
+int run_wrap(const std::string& path, int width, bool justify) {
+  try {
+    const auto bytes = read_binary(path);
+    std::cout << wrap_text(std::string(bytes.begin(), bytes.end()), width, justify);
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return kBadInput;
+  }
+  return 0;
+}
+
+struct SimArgs {
+  std::string image;
+  std::string keys;
+  std::string frames;
+  bool log = false;
+  std::string pic_mask = "B8";
+  std::uint64_t max_retraces = 0;
+};
+
+// Reads the image and the key script for a simulated run; prints why and returns nothing on
+// bad input.
+std::optional<std::pair<content::Image, sim::Options>> prepare_run(const SimArgs& a) {
+  auto image = load_image_or_embedded(a.image);
+  if (!image) return std::nullopt;
+  sim::Options options;
+  if (!a.keys.empty()) {
+    std::string text;
+    try {
+      const auto bytes = read_binary(a.keys);
+      text.assign(bytes.begin(), bytes.end());
+    } catch (const std::exception& e) {
+      std::cerr << "error: " << e.what() << "\n";
+      return std::nullopt;
+    }
+    auto parsed = sim::parse_key_script(text);
+    if (parsed.error) {
+      std::cerr << "error: " << a.keys << ", " << parsed.error->describe() << "\n";
+      return std::nullopt;
+    }
+    options.script = std::move(parsed.events);
+  }
+  unsigned mask = 0;
+  std::istringstream hex(a.pic_mask);
+  if (!(hex >> std::hex >> mask) || !hex.eof() || mask > 0xFF) {
+    std::cerr << "error: --pic-mask takes a byte in hex (00..FF), not \"" << a.pic_mask << "\"\n";
+    return std::nullopt;
+  }
+  options.pic_mask = static_cast<std::uint8_t>(mask);
+  if (a.max_retraces > 0) options.max_retraces = a.max_retraces;
+  return std::make_pair(std::move(*image), std::move(options));
+}
+
+int run_sim(const SimArgs& a) {
+  auto run = prepare_run(a);
+  if (!run) return kBadInput;
+  auto& [image, options] = *run;
+  std::ofstream frames;
+  if (!a.frames.empty()) {
+    frames.open(a.frames, std::ios::binary);
+    if (!frames) {
+      std::cerr << "error: " << a.frames << ": cannot write\n";
+      return kBadInput;
+    }
+    options.on_frame = [&frames](const sim::Frame& f) {
+      const std::uint32_t n = static_cast<std::uint32_t>(f.retrace);
+      const char le[4] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                          static_cast<char>((n >> 16) & 0xFF), static_cast<char>(n >> 24)};
+      frames.write(le, 4);
+      frames.write(reinterpret_cast<const char*>(f.dac.data()), static_cast<std::streamsize>(f.dac.size()));
+      frames.write(reinterpret_cast<const char*>(f.vram.data()), static_cast<std::streamsize>(f.vram.size()));
+    };
+  }
+  if (a.log) options.on_log = [](const std::string& line) { std::cout << line << "\n"; };
+  const sim::Result r = sim::simulate(image, options);
+  std::cerr << r.describe() << "\n";
+  if (frames.is_open() && !frames.flush()) {
+    std::cerr << "error: " << a.frames << ": write failed\n";
+    return kBadInput;
+  }
+  return 0;
+}
+
+int run_shot(const SimArgs& a, std::uint64_t at, const std::string& out, int scale) {
+  SimArgs bounded = a;
+  bounded.max_retraces = at;
+  auto run = prepare_run(bounded);
+  if (!run) return kBadInput;
+  auto& [image, options] = *run;
+  options.hold_when_idle = true;
+  std::optional<sim::Frame> last;
+  options.on_frame = [&last](const sim::Frame& f) { last = f; };
+  const sim::Result r = sim::simulate(image, options);
+  if (!last) {
+    std::cerr << "error: no frame was shown (" << r.describe() << ")\n";
+    return kContentErrors;
+  }
+  try {
+    write_frame_png(out, *last, scale);
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return kBadInput;
+  }
+  std::cout << "wrote " << out << ": frame of retrace " << last->retrace << " (" << r.describe() << ")\n";
+  return 0;
+}
+
+}  // namespace
+}  // namespace vgazine::tools
+
+int main(int argc, char** argv) {
+  using namespace vgazine::tools;
+  CLI::App app{"vgazine-tool: build, check, extract, simulate and play vgazine content images"};
+  app.require_subcommand(1);
+  int code = 0;
+
+  std::string dir, out, path;
+  bool strict = false;
+  auto* build = app.add_subcommand("build", "build a content image from an issue folder");
+  build->add_option("ISSUE_DIR", dir, "the issue's sources")->required();
+  build->add_option("-o,--output", out, "the content image to write")->required();
+  build->callback([&] { code = run_build(dir, out); });
+
+  auto* check = app.add_subcommand("check", "print every finding of the content checker");
+  check->add_option("IMAGE", path, "content image")->required();
+  check->add_flag("--strict", strict, "fail on warnings too");
+  check->callback([&] { code = run_check(path, strict); });
+
+  auto* extract = app.add_subcommand("extract", "write an image's sources into a folder");
+  extract->add_option("IMAGE", path, "content image")->required();
+  extract->add_option("DIR", dir, "folder for the sources")->required();
+  extract->callback([&] { code = run_extract(path, dir); });
+
+  auto* image = app.add_subcommand("image", "write the embedded content image");
+  image->add_option("-o,--output", out, "file to write")->required();
+  image->callback([&] {
+    try {
+      write_binary(out, vgazine::content::embedded_issue());
+    } catch (const std::exception& e) {
+      std::cerr << "error: " << e.what() << "\n";
+      code = 2;
+    }
+  });
+
+  int width = 64;
+  bool justify = false;
+  auto* wrap = app.add_subcommand("wrap", "reflow the paragraphs of a UTF-8 text");
+  wrap->add_option("FILE", path, "text file")->required();
+  wrap->add_option("--width", width, "line width in characters")->check(CLI::Range(8, 1000));
+  wrap->add_flag("--justify", justify, "spread spaces so that lines fill the width");
+  wrap->callback([&] { code = run_wrap(path, width, justify); });
+
+  SimArgs sim_args;
+  auto* sim = app.add_subcommand("sim", "run the reader under virtual time with a key script");
+  sim->add_option("--image", sim_args.image, "content image (default: the embedded issue)");
+  sim->add_option("--keys", sim_args.keys, "key script: lines \"R B1 [B2 ...]\"");
+  sim->add_option("--frames", sim_args.frames, "write changed frames to this file");
+  sim->add_flag("--log", sim_args.log, "print machine events as JSON lines");
+  sim->add_option("--pic-mask", sim_args.pic_mask, "interrupt mask at power-on, hex (default B8)");
+  sim->add_option("--max-retraces", sim_args.max_retraces, "end the run at this retrace");
+  sim->callback([&] { code = run_sim(sim_args); });
+
+  SimArgs shot_args;
+  std::uint64_t at = 0;
+  int scale = 1;
+  auto* shot = app.add_subcommand("shot", "write the frame of one retrace as a PNG");
+  shot->add_option("--image", shot_args.image, "content image (default: the embedded issue)");
+  shot->add_option("--keys", shot_args.keys, "key script");
+  shot->add_option("--at", at, "retrace number")->required()->check(CLI::PositiveNumber);
+  shot->add_option("-o,--output", out, "PNG file to write")->required();
+  shot->add_option("--scale", scale, "whole-number scale")->check(CLI::Range(1, 16));
+  shot->callback([&] { code = run_shot(shot_args, at, out, scale); });
+
+  register_extra_commands(app, code);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+  return code;
+}
