@@ -1,6 +1,7 @@
 #include "tests/fixtures.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "content/layout.hpp"
 #include "content/text_format.hpp"
@@ -38,6 +39,22 @@ void put_article(Image& image, int article, const std::vector<std::uint8_t>& tex
   const std::size_t at = kTextBlocks[static_cast<std::size_t>(slot.text_block)].offset() + slot.offset;
   std::ranges::copy(text, image.bytes().begin() + static_cast<std::ptrdiff_t>(at));
   image.bytes()[at + text.size()] = kTerminator;
+}
+
+SimRun simulate_script(const Image& image, const std::string& script, std::uint8_t pic_mask,
+                       std::uint64_t max_retraces) {
+  SimRun r;
+  sim::Options o;
+  auto parsed = sim::parse_key_script(script);
+  if (parsed.error) throw std::invalid_argument("bad test script: " + parsed.error->describe());
+  o.script = parsed.events;
+  o.pic_mask = pic_mask;
+  o.max_retraces = max_retraces;
+  o.hold_when_idle = true;
+  o.on_frame = [&](const sim::Frame& f) { r.frames.push_back(f); };
+  o.on_log = [&](const std::string& line) { r.log.push_back(line); };
+  r.result = sim::simulate(image, o);
+  return r;
 }
 
 Image make_valid_image() {

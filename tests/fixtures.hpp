@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/image.hpp"
+#include "frontends/sim/simulator.hpp"
 #include "hw/pc.hpp"
 
 namespace vgazine::testing {
@@ -21,6 +22,16 @@ content::Image make_valid_image();
 std::vector<std::uint8_t> article_text(int article, const std::vector<std::string>& lines);
 // Writes `text` (exactly the article's slot size) and its terminator into the image.
 void put_article(content::Image& image, int article, const std::vector<std::uint8_t>& text);
+
+// A simulated run of a key script, with every changed frame and every machine event. A run
+// left idle holds its screen up to max_retraces.
+struct SimRun {
+  std::vector<sim::Frame> frames;
+  std::vector<std::string> log;
+  sim::Result result;
+};
+SimRun simulate_script(const content::Image& image, const std::string& script,
+                       std::uint8_t pic_mask = 0xB8, std::uint64_t max_retraces = 400);
 
 // A front end driven by the test: a queue of keyboard bytes served one per read (the last one
 // repeats), and a callback at every retrace wait.
