@@ -39,6 +39,7 @@ class ProbeFrontend : public hw::Frontend {
  public:
   std::vector<std::uint8_t> reads;  // served in order; the last repeats for ever
   std::function<void(const hw::Pc&)> on_wait;
+  std::function<void(const hw::Pc&, hw::Event, unsigned)> on_note;
   int waits = 0;
   std::size_t next = 0;
   int max_reads = 1'000'000;  // a run that polls longer than this is stopped
@@ -47,6 +48,9 @@ class ProbeFrontend : public hw::Frontend {
   void wait_retrace(const hw::Pc& pc) override {
     ++waits;
     if (on_wait) on_wait(pc);
+  }
+  void note(const hw::Pc& pc, hw::Event e, unsigned v) override {
+    if (on_note) on_note(pc, e, v);
   }
   std::uint8_t read_keyboard_port(const hw::Pc&) override {
     if (--max_reads < 0) throw Stop{};

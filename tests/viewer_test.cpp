@@ -1,0 +1,223 @@
+// The article viewer: scripted reading sessions, frame by frame, and its line steps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "shell/program.hpp"
+#include "tests/fixtures.hpp"
+
+namespace vgazine {
+namespace {
+using sim::Frame;
+using testing::simulate_script;
+
+constexpr int kLines = 30;
+
+// The fixture with a short article 0: an empty line, "HEADING", then lines "line 3".."line 30",
+// CR LF NUL and its terminator.
+content::Image short_article_image() {
+  auto image = testing::make_valid_image();
+  std::string text = "\r\nHEADING\r\n";
+  for (int i = 3; i <= kLines; ++i) text += "line " + std::to_string(i) + "\r\n";
+  text += '\0';
+  text += '\xFF';
+  std::copy(text.begin(), text.end(), image.text_block(1).begin());
+  return image;
+}
+
+// The lower screen of a frame: rows 48..199.
+std::vector<std::uint8_t> lower(const Frame& f) {
+  return std::vector<std::uint8_t>(f.vram.begin() + 48 * 320, f.vram.end());
+}
+
+// The visible rows of the page that render_page draws for article 0 at `text_pos`.
+std::vector<std::uint8_t> page_at(const content::Image& base, std::uint16_t text_pos) {
+  content::Image image = base;
+  testing::ProbeFrontend fe;
+  hw::Pc pc(fe, image);
+  Program p(pc, image);
+  content::build_article_table(image);
+  p.load_article();
+  image.text_pos() = text_pos;
+  p.render_page();
+  const auto page = image.page_buffer();
+  return std::vector<std::uint8_t>(page.begin() + 16 * 320, page.begin() + 168 * 320);
+}
+
+std::vector<std::uint64_t> retraces(const testing::SimRun& r) {
+  std::vector<std::uint64_t> n;
+  for (const auto& f : r.frames) n.push_back(f.retrace);
+  return n;
+}
+
+TEST(Viewer, OpeningShowsHeaderPaletteAndTheFirstPage) {
+  const auto image = short_article_image();
+  const auto r = simulate_script(image, "10 39\n11 B9\n", 0xB8, 100);
+  ASSERT_EQ(retraces(r), (std::vector<std::uint64_t>{1, 11}));
+  const Frame& f = r.frames[1];
+  auto img = image;
+  EXPECT_TRUE(std::equal(img.header_picture().begin(), img.header_picture().end(), f.vram.begin()));
+  EXPECT_TRUE(std::equal(img.viewer_palette().begin(), img.viewer_palette().end(), f.dac.begin()));
+  EXPECT_EQ(lower(f), page_at(image, 2));
+  // The window's first line is the article's empty first line; "HEADING" is the second.
+  EXPECT_TRUE(std::all_of(f.vram.begin() + 48 * 320, f.vram.begin() + 56 * 320, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::equal(img.font().begin() + ('H' - 32) * 40, img.font().begin() + ('H' - 32) * 40 + 5,
+                         f.vram.begin() + 56 * 320));
+  // The viewer palette is loaded at the retrace Space was read at.
+  EXPECT_NE(r.log[4].find("\"retrace\": 10, \"event\": \"palette\""), std::string::npos) << r.log[4];
+}
+
+TEST(Viewer, DownIsFourFramesOfTwoRowsThenThePageOneLineOn) {
+  const auto image = short_article_image();
+  const auto r = simulate_script(image, "10 39\n11 B9\n20 50\n21 D0\n", 0xB8, 100);
+  ASSERT_EQ(retraces(r), (std::vector<std::uint64_t>{1, 11, 22, 23, 24, 25}));
+  const auto base = lower(r.frames[1]);
+  for (int k = 1; k <= 4; ++k) {
+    const auto shifted = lower(r.frames[static_cast<std::size_t>(1 + k)]);
+    // Rows move up by 2k; what comes in at the bottom is the hidden line below the window.
+    EXPECT_TRUE(std::equal(shifted.begin(), shifted.end() - 2 * k * 320, base.begin() + 2 * k * 320)) << k;
+  }
+  // One line on from the top is index 4, past the first of the two CR LF before the article.
+  EXPECT_EQ(lower(r.frames[5]), page_at(image, 4));
+}
+
+TEST(Viewer, UpAtTheTopDoesNothing) {
+  const auto image = short_article_image();
+  const auto r = simulate_script(image, "10 39\n11 B9\n20 48\n40 C8\n", 0xB8, 100);
+  EXPECT_EQ(retraces(r), (std::vector<std::uint64_t>{1, 11}));
+}
+
+// Drives the program through its reads: Space in the menu, `downs` Down passes, `ups` Up
+// passes, then Esc; records text_pos at every fourth wait, i.e. the position each step left.
+struct Walk {
+  std::vector<std::uint16_t> down_positions, up_positions;
+  int down_waits = 0, up_waits = 0;
+};
+
+Walk walk(content::Image image, int downs, int ups) {
+  testing::ProbeFrontend fe;
+  fe.reads = {0x39, 0x39, 0x39};
+  for (int i = 0; i < downs; ++i) fe.reads.insert(fe.reads.end(), {0x50, 0x50, 0x50});
+  for (int i = 0; i < ups; ++i) fe.reads.insert(fe.reads.end(), {0x48, 0x48, 0x48});
+  fe.reads.insert(fe.reads.end(), {0x01, 0x01, 0x01});
+  Walk w;
+  fe.on_wait = [&](const hw::Pc&) {
+    const std::size_t read = fe.next;  // reads so far, the last one the step's own
+    if (read > 3 + 3 * static_cast<std::size_t>(downs + ups)) return;  // the pause after Esc
+    const bool down_phase = read <= 3 + 3 * static_cast<std::size_t>(downs);
+    int& waits = down_phase ? w.down_waits : w.up_waits;
+    if (waits++ % 4 == 0) (down_phase ? w.down_positions : w.up_positions).push_back(image.text_pos());
+  };
+  hw::Pc pc(fe, image);
+  run_program(pc, image);
+  return w;
+}
+
+TEST(Viewer, DownPastTheEndKeepsPlayingItsFramesAndUpWalksBackToTheTop) {
+  const auto image = short_article_image();
+  const Walk w = walk(image, 60, 70);
+  // Every Down plays its 4 frames, also once the text has run out.
+  EXPECT_EQ(w.down_waits, 60 * 4);
+  // Positions: the top, the prefix's second line, then the article's lines one by one until
+  // the zero run after the text, where they stay.
+  const auto& d = w.down_positions;
+  ASSERT_EQ(d.size(), 60u);
+  EXPECT_EQ(d[0], 2);
+  EXPECT_EQ(d[1], 4);
+  EXPECT_EQ(d[2], 6);
+  const std::uint16_t end = d.back();
+  const auto first_end = std::find(d.begin(), d.end(), end) - d.begin();
+  EXPECT_EQ(first_end, kLines + 2);  // two prefix lines, then one step per article line
+  EXPECT_TRUE(std::is_sorted(d.begin(), d.end()));
+  // Up: one line per step back to the top, then nothing (no waits) at the top.
+  const int steps_up = static_cast<int>(first_end);
+  EXPECT_EQ(w.up_waits, 4 * steps_up);
+  ASSERT_EQ(w.up_positions.size(), static_cast<std::size_t>(steps_up));
+  // The window after each Up shows what it showed at the same place going Down.
+  std::vector<std::uint16_t> up_after(w.up_positions.begin() + 1, w.up_positions.end());
+  for (std::size_t i = 0; i + 1 < up_after.size(); ++i) {
+    const std::size_t j = static_cast<std::size_t>(steps_up) - 1 - i;
+    EXPECT_EQ(page_at(image, up_after[i]), page_at(image, d[j])) << "step " << i;
+  }
+}
+
+TEST(Viewer, EscClosesAfterFiftyRetracesWithNothingDrawnBetween) {
+  const auto image = short_article_image();
+  const auto r = simulate_script(image, "10 39\n11 B9\n30 01\n31 81\n", 0xB8, 200);
+  // Esc is read at 30.5; the pause's waits end at 31..80; the title is back in the frame of 81.
+  ASSERT_EQ(retraces(r), (std::vector<std::uint64_t>{1, 11, 81}));
+  auto img = image;
+  EXPECT_TRUE(std::equal(img.title_palette().begin(), img.title_palette().end(), r.frames[2].dac.begin()));
+  EXPECT_EQ(r.frames[2].vram[200 * 320 - 1], img.title_picture()[200 * 320 - 1]);
+  std::vector<std::string> palettes;
+  for (const auto& l : r.log) {
+    if (l.find("palette") != std::string::npos) palettes.push_back(l.substr(0, l.find(',')));
+  }
+  EXPECT_EQ(palettes, (std::vector<std::string>{"{\"retrace\": 0", "{\"retrace\": 10", "{\"retrace\": 80"}));
+}
+
+TEST(Viewer, TitlePaletteIsLoadedBeforeTheTitlePictureAndHeldEscEndsTheProgram) {
+  auto image = short_article_image();
+  testing::ProbeFrontend fe;
+  fe.reads = {0x39, 0x39, 0x39, 0x01};  // Space, then Esc held for ever
+  int palettes = 0;
+  bool header_on_screen_at_title_palette = false;
+  bool title_without_window_at_exit = false;
+  fe.on_note = [&](const hw::Pc& pc, hw::Event e, unsigned) {
+    if (e == hw::Event::palette && ++palettes == 3) {
+      header_on_screen_at_title_palette =
+          std::equal(image.header_picture().begin(), image.header_picture().end(), pc.vram().begin());
+    }
+    if (e == hw::Event::pic_write && palettes == 3) {
+      title_without_window_at_exit =
+          std::equal(image.title_picture().begin(), image.title_picture().end(), pc.vram().begin());
+    }
+  };
+  hw::Pc pc(fe, image);
+  EXPECT_EQ(run_program(pc, image), 0);
+  EXPECT_EQ(fe.waits, 50);
+  EXPECT_TRUE(header_on_screen_at_title_palette);
+  EXPECT_TRUE(title_without_window_at_exit);
+  EXPECT_EQ(image.text_pos(), 2);
+}
+
+TEST(Viewer, ReopeningAnArticleStartsAtItsTopAndKeepsTheSelection) {
+  const auto image = short_article_image();
+  const auto r = simulate_script(image, "10 39\n11 B9\n20 50\n21 D0\n40 01\n41 81\n100 39\n101 B9\n", 0xB8, 200);
+  ASSERT_GE(r.frames.size(), 3u);
+  EXPECT_EQ(r.frames.back().retrace, 101u);
+  EXPECT_EQ(lower(r.frames.back()), lower(r.frames[1]));
+}
+
+TEST(Viewer, LoadArticleClearsTheBodyAndStopsAtTheBlockEnd) {
+  auto image = testing::make_valid_image();
+  testing::ProbeFrontend fe;
+  hw::Pc pc(fe, image);
+  Program p(pc, image);
+  content::build_article_table(image);
+  // A long article first, then a short one: nothing of the long one stays.
+  image.menu_selection() = 5 * 4;
+  p.load_article();
+  const auto body = image.text_area().subspan(6);
+  EXPECT_NE(body[1000], 0);
+  image.text_block(1)[0] = 0x0D;
+  image.text_block(1)[1] = 0xFF;
+  image.menu_selection() = 0;
+  p.load_article();
+  EXPECT_EQ(body[0], 0x0D);
+  EXPECT_TRUE(std::all_of(body.begin() + 1, body.end(), [](std::uint8_t b) { return b == 0; }));
+  // An article with no 0xFF before its block ends: the copy stops at the block's end.
+  auto block5 = image.text_block(5);
+  std::fill(block5.begin(), block5.end(), 'q');
+  image.menu_selection() = 26 * 4;
+  p.load_article();
+  const std::size_t left = block5.size() - 0x2CFB;
+  EXPECT_EQ(body[left - 1], 'q');
+  EXPECT_EQ(body[left], 0);
+  // The prefix is never written.
+  const std::uint8_t prefix[] = {0, 0, 0x0D, 0x0A, 0x0D, 0x0A};
+  EXPECT_TRUE(std::equal(prefix, prefix + 6, image.text_area().begin()));
+}
+
+}  // namespace
+}  // namespace vgazine
