@@ -1,0 +1,225 @@
+// The issue builder: what it makes of an article's source, and how it refuses bad sources.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tools/cp866.hpp"
+#include "tools/issue.hpp"
+#include "tools/png_io.hpp"
+
+namespace vgazine {
+namespace {
+namespace fs = std::filesystem;
+using tools::Ending;
+
+// Source lines "", 40-character lines, a filler line and "yyyy" that build to `target` bytes
+// before any filling.
+std::vector<std::string> lines_building_to(std::size_t target, Ending ending) {
+  const bool crlf = ending == Ending::crlf || ending == Ending::crlf_nul;
+  const bool nul = ending == Ending::nul || ending == Ending::crlf_nul;
+  const std::size_t raw = target + (crlf ? 0 : 2) - (nul ? 1 : 0);  // with a line end per line
+  const std::size_t m = (raw - 10) / 42;
+  std::vector<std::string> lines{""};
+  lines.insert(lines.end(), m, std::string(40, 'x'));
+  lines.push_back(std::string(raw - 10 - 42 * m, 'z'));
+  lines.push_back("yyyy");
+  return lines;
+}
+
+TEST(BuildArticle, EndingsAndFiller) {
+  const std::size_t slot = tools::article_slot_size(13);
+  ASSERT_EQ(slot, 3449u);
+  struct Case {
+    const char* name;
+    Ending ending;
+    std::size_t short_by;  // bytes under the slot before filling
+    std::string tail;      // how the built article must end
+    int filler_lines;
+    bool space;
+  };
+  const Case cases[] = {
+      {"crlf-nul exact", Ending::crlf_nul, 0, std::string("yyyy\r\n\0", 7), 0, false},
+      {"crlf-nul 4 short: two empty lines before the NUL", Ending::crlf_nul, 4, std::string("yyyy\r\n\r\n\r\n\0", 11), 2, false},
+      {"crlf 3 short: a space on the last line, one empty line", Ending::crlf, 3, "yyyy \r\n\r\n", 1, true},
+      {"nul 2 short: the empty line stands before the last line", Ending::nul, 2, std::string("\r\n\r\nyyyy\0", 9), 1, false},
+      {"none exact", Ending::none, 0, "\r\nyyyy", 0, false},
+      {"none 39 short: the most the build fills", Ending::none, 39, " \r\n\r\n\r\n", 19, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = tools::build_article(13, lines_building_to(slot - c.short_by, c.ending), c.ending, "13.txt");
+    ASSERT_TRUE(r.build) << (r.errors.empty() ? "" : r.errors[0]);
+    const auto& b = r.build->bytes;
+    EXPECT_EQ(b.size(), slot);
+    EXPECT_EQ(r.build->filler_lines, c.filler_lines);
+    EXPECT_EQ(r.build->filler_space, c.space);
+    if (c.ending == Ending::none && c.short_by == 39) {
+      // The space goes on the last line with room before the final one; 19 empty lines follow.
+      const std::string end(b.end() - 4 - 2 * 19 - 3, b.end());
+      EXPECT_EQ(end.substr(0, 3), " \r\n");
+      EXPECT_EQ(end.substr(end.size() - 6), "\r\nyyyy");
+      continue;
+    }
+    EXPECT_EQ(std::string(b.end() - static_cast<std::ptrdiff_t>(c.tail.size()), b.end()), c.tail);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 2), "\r\n");
+  }
+}
+
+TEST(BuildArticle, RefusesBadSourcesWithTheirMessages) {
+  const std::size_t slot = tools::article_slot_size(13);
+  const auto fitting = lines_building_to(slot, Ending::crlf_nul);
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string expected;
+  };
+  auto with = [&](std::size_t index, const std::string& line) {
+    auto l = fitting;
+    l[index] = line;
+    return l;
+  };
+  const Case cases[] = {
+      {"a character code page 866 lacks", with(3, "abc\xE2\x80\x94" "def"),
+       "13.txt, line 4, column 4: \"\xE2\x80\x94\" is not in code page 866"},
+      {"a tab", with(2, "ab\tc"), "13.txt, line 3, column 3: control character 9"},
+      {"a carriage return", with(5, "text\r"), "13.txt, line 6, column 5: carriage return"},
+      {"a no-break space", with(1, "a\xC2\xA0" "b"), "13.txt, line 2, column 2: no-break space (0xFF ends an article)"},
+      {"too long", [&] { auto l = fitting; l.push_back("12345"); return l; }(),
+       "13.txt: 3456 bytes, the slot of article 13 holds 3449: cut 7 bytes"},
+      {"too short", lines_building_to(slot - 100, Ending::crlf_nul), "13.txt: 3349 bytes, the slot of article 13 holds 3449: add 61 to 100 bytes"},
+      {"empty", {}, "13.txt: empty"},
+  };
+  for (const auto& c : cases) {
+    const auto r = tools::build_article(13, c.lines, Ending::crlf_nul, "13.txt");
+    EXPECT_FALSE(r.build) << c.name;
+    const bool found = std::any_of(r.errors.begin(), r.errors.end(),
+                                   [&](const std::string& e) { return e.find(c.expected) != std::string::npos; });
+    EXPECT_TRUE(found) << c.name << ": expected \"" << c.expected << "\", got \""
+                       << (r.errors.empty() ? "" : r.errors[0]) << "\"";
+  }
+}
+
+TEST(BuildArticle, NulMarkerBecomesANulByte) {
+  auto lines = lines_building_to(tools::article_slot_size(13), Ending::crlf_nul);
+  lines[2] = "\u2400   " + lines[2].substr(4);  // the same length: NUL and 3 spaces for 4 x
+  const auto r = tools::build_article(13, lines, Ending::crlf_nul, "13.txt");
+  ASSERT_TRUE(r.build) << r.errors.front();
+  const auto& b = r.build->bytes;
+  EXPECT_EQ(std::string(b.begin() + 42, b.begin() + 50), std::string("\r\n\0   xx", 9).substr(0, 8));
+}
+
+class IssueFolder : public ::testing::Test {
+ public:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("vgazine-build-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::copy(fs::path(VGAZINE_SOURCE_DIR) / "issue", dir, fs::copy_options::recursive);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string first_error(const tools::BuildResult& r) { return r.errors.empty() ? "(none)" : r.errors.front(); }
+  bool has_error(const tools::BuildResult& r, const std::string& text) {
+    return std::any_of(r.errors.begin(), r.errors.end(), [&](const std::string& e) { return e.find(text) != std::string::npos; });
+  }
+  fs::path dir;
+};
+
+TEST_F(IssueFolder, TheIssueBuilds) {
+  const auto r = tools::build_issue(dir);
+  EXPECT_TRUE(r.image) << first_error(r);
+}
+
+TEST_F(IssueFolder, MissingArticleIsAMarkedPlaceholder) {
+  fs::remove(dir / "articles" / "09.txt");
+  const auto r = tools::build_issue(dir);
+  ASSERT_TRUE(r.image) << first_error(r);
+  EXPECT_NE(std::find_if(r.notes.begin(), r.notes.end(),
+                         [](const std::string& n) { return n.find("article 9 (КОДИРОВКА 866): no ") == 0 &&
+                                                           n.find("built as a placeholder") != std::string::npos; }),
+            r.notes.end());
+  auto image = *r.image;
+  const auto block = image.text_block(2);
+  const auto text = tools::cp866_to_utf8(std::vector<std::uint8_t>(block.begin() + 0x4266, block.begin() + 0x4266 + 60));
+  EXPECT_NE(text.find("Статья готовится к выпуску."), std::string::npos);
+}
+
+TEST_F(IssueFolder, UndeclaredLongLineIsRefused) {
+  auto manifest = read("manifest.txt");
+  manifest.replace(manifest.find("allow 17 long-line 1"), 20, "");
+  write("manifest.txt", manifest);
+  const auto r = tools::build_issue(dir);
+  EXPECT_FALSE(r.image);
+  EXPECT_TRUE(has_error(r, "undeclared warning: article 17, line ")) << first_error(r);
+}
+
+TEST_F(IssueFolder, BadSourcesAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(IssueFolder&)> breaks;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"manifest ending", [](IssueFolder& f) {
+         auto m = f.read("manifest.txt");
+         m.replace(m.find("article 4 crlf-nul"), 18, "article 4 crlf-zero");
+         f.write("manifest.txt", m);
+       }, "manifest.txt, line 8: unknown ending \"crlf-zero\""},
+      {"manifest label too long", [](IssueFolder& f) {
+         auto m = f.read("manifest.txt");
+         m.replace(m.find("ПАЛИТРА"), std::string("ПАЛИТРА").size(), "ПАЛИТРА И ЕЩЁ ЧТО-ТО");
+         f.write("manifest.txt", m);
+       }, "label \"ПАЛИТРА И ЕЩЁ ЧТО-ТО\" over 16 characters"},
+      {"font row", [](IssueFolder& f) {
+         auto t = f.read("font.txt");
+         t.replace(t.find("\n", t.find("glyph 0x41")) + 1, 5, "..x..");
+         f.write("font.txt", t);
+       }, "a glyph row is 5 characters of '.' and '#'"},
+      {"font glyph missing", [](IssueFolder& f) {
+         auto t = f.read("font.txt");
+         t.resize(t.find("glyph 0xFF"));
+         f.write("font.txt", t);
+       }, "223 complete glyphs, a font has 224"},
+      {"picture not indexed", [](IssueFolder& f) {
+         tools::write_rgb_png(f.dir / "cap-bottom.png", 80, 16, std::vector<std::uint8_t>(80 * 16 * 3, 9));
+       }, "cap-bottom.png: not an indexed (palette) PNG"},
+      {"picture not a PNG", [](IssueFolder& f) { f.write("header.png", "not a png"); }, "header.png: not a PNG file"},
+      {"picture of the wrong size", [](IssueFolder& f) { fs::copy_file(f.dir / "cap-top.png", f.dir / "title.png", fs::copy_options::overwrite_existing); },
+       "title.png: 80 x 16 pixels, must be 320 x 200"},
+      {"article too long", [](IssueFolder& f) { f.write("articles/04.txt", f.read("articles/04.txt") + std::string(100, 'w') + "\n"); },
+       "04.txt: "},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    c.breaks(*this);
+    const auto r = tools::build_issue(dir);
+    EXPECT_FALSE(r.image) << c.name;
+    EXPECT_TRUE(has_error(r, c.expected)) << c.name << ": expected \"" << c.expected << "\", got \"" << first_error(r) << "\"";
+  }
+}
+
+TEST(Cp866, AgreesWithIconvBothWaysOnAllCodes) {
+  struct Known {
+    std::uint8_t code;
+    const char* utf8;
+  };
+  for (const Known k : {Known{0x41, "A"}, Known{0x80, "А"}, Known{0xAF, "п"}, Known{0xB0, "░"}, Known{0xC5, "┼"},
+                        Known{0xDB, "█"}, Known{0xE0, "р"}, Known{0xF0, "Ё"}, Known{0xF1, "ё"}, Known{0xFC, "№"},
+                        Known{0xFE, "■"}, Known{0xFF, "\u00A0"}}) {
+    EXPECT_EQ(tools::cp866_to_utf8({k.code}), k.utf8) << int(k.code);
+  }
+  for (int code = 0; code < 256; ++code) {
+    const auto utf8 = tools::cp866_to_utf8({static_cast<std::uint8_t>(code)});
+    const auto back = tools::utf8_to_cp866(utf8);
+    ASSERT_FALSE(back.bad_column) << code;
+    EXPECT_EQ(back.bytes, std::vector<std::uint8_t>{static_cast<std::uint8_t>(code)}) << code;
+  }
+  EXPECT_EQ(tools::cp866_to_utf8({0}), "\u2400");
+}
+
+}  // namespace
+}  // namespace vgazine
