@@ -53,7 +53,11 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-std::string two_digits(int k) { return (k < 10 ? "0" : "") + std::to_string(k); }
+std::string two_digits(int k) {
+  std::string s = std::to_string(k);
+  if (s.size() < 2) s.insert(s.begin(), '0');
+  return s;
+}
 
 fs::path article_path(const fs::path& dir, int k) { return dir / "articles" / (two_digits(k) + ".txt"); }
 

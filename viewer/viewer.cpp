@@ -72,18 +72,26 @@ void Program::render_page() {
   std::ranges::fill(page, 0);
 
   std::size_t origin = 0, pen = 0;
+  std::uint8_t* const out = page.data();
   content::walk_lines(
       window, content::kPageLines,
       [&](std::size_t, std::uint8_t b) {
-        // Codes below 0x20 have no glyph (their cells would lie past the font): a blank cell.
-        const std::uint8_t* glyph = b >= 0x20 ? font.data() + kGlyphBytes * (b - 32u) : nullptr;
-        for (std::size_t k = 0; k < 8; ++k) {
-          const std::size_t at = pen + kRowBytes * k;
-          // A 65th and later character on a line lands where the pen arithmetic puts it (one
-          // pixel row lower per 64 cells, from x 0); rows that would fall past the page are
-          // dropped.
-          if (at + kGlyphRowBytes > page.size()) break;
-          if (glyph) std::memcpy(page.data() + at, glyph + kGlyphRowBytes * k, kGlyphRowBytes);
+        // Codes below 0x20 have no glyph (their cells would lie past the font): a blank cell,
+        // already there since the page was cleared.
+        if (b >= 0x20) {
+          const std::uint8_t* glyph = font.data() + kGlyphBytes * (b - 32u);
+          if (pen + kRowBytes * 7 + kGlyphRowBytes <= page.size()) {
+            for (std::size_t k = 0; k < 8; ++k) {
+              std::memcpy(out + pen + kRowBytes * k, glyph + kGlyphRowBytes * k, kGlyphRowBytes);
+            }
+          } else {
+            // A 65th and later character on a line lands where the pen arithmetic puts it (one
+            // pixel row lower per 64 cells, from x 0); on the last line, its rows that would
+            // fall past the page are dropped.
+            for (std::size_t k = 0; k < 8 && pen + kRowBytes * k + kGlyphRowBytes <= page.size(); ++k) {
+              std::memcpy(out + pen + kRowBytes * k, glyph + kGlyphRowBytes * k, kGlyphRowBytes);
+            }
+          }
         }
         pen += kGlyphRowBytes;
       },
