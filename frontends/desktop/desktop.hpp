@@ -1,0 +1,23 @@
+// The desktop reader: the program on the virtual PC, in an SDL2 window, by the real clock.
+#pragma once
+
+#include <string>
+
+#include "content/image.hpp"
+
+namespace vgazine::desktop {
+
+struct PlayOptions {
+  bool fullscreen = false;
+  int scale = 0;  // window size factor; 0: the default (960 x 720)
+  bool square_pixels = false;
+  bool integer = false;
+  std::string stats;  // file for the per-retrace log; empty: none
+};
+
+// Runs the reader on `image` until it ends and returns its return code: the program's own when
+// it exits, 0 when the window is closed, 128 + the signal for SIGINT and SIGTERM, 1 when there
+// is no display, 2 when the stats file cannot be written.
+int play(content::Image& image, const PlayOptions& options);
+
+}  // namespace vgazine::desktop

@@ -1,0 +1,44 @@
+// The --stats log.
+#include "frontends/desktop/stats.hpp"
+
+#include <cinttypes>
+
+namespace vgazine::desktop {
+
+std::string StatsLog::format(std::uint64_t n, double t_begin, std::optional<double> t_presented,
+                             std::uint64_t hash,
+                             const std::vector<std::pair<std::uint8_t, double>>& keys) {
+  char buf[96];
+  std::string line;
+  std::snprintf(buf, sizeof buf, "%" PRIu64 " %.6f ", n, t_begin);
+  line += buf;
+  if (t_presented) {
+    std::snprintf(buf, sizeof buf, "%.6f", *t_presented);
+    line += buf;
+  } else {
+    line += "-";
+  }
+  std::snprintf(buf, sizeof buf, " %016" PRIx64, hash);
+  line += buf;
+  for (const auto& [byte, t] : keys) {
+    std::snprintf(buf, sizeof buf, " %02X@%.6f", byte, t);
+    line += buf;
+  }
+  return line;
+}
+
+StatsLog::StatsLog(std::FILE* file) : file_(file) {}
+
+void StatsLog::key(std::uint8_t byte, double t) {
+  if (file_) keys_.emplace_back(byte, t);
+}
+
+void StatsLog::retrace(std::uint64_t n, double t_begin, std::optional<double> t_presented,
+                       std::uint64_t hash) {
+  if (!file_) return;
+  const std::string line = format(n, t_begin, t_presented, hash, keys_) + "\n";
+  std::fputs(line.c_str(), file_);
+  keys_.clear();
+}
+
+}  // namespace vgazine::desktop

@@ -1,0 +1,34 @@
+// The --stats log: one line per retrace, "n t_begin t_presented hash [BB@t ...]", times in
+// seconds since the start with microsecond digits, the hash in hex, then each key byte latched
+// since the previous line with the time it was latched. A retrace that passed unseen while the
+// machine was busy has "-" for t_presented.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vgazine::desktop {
+
+class StatsLog {
+ public:
+  // The text of one line, without the newline.
+  static std::string format(std::uint64_t n, double t_begin, std::optional<double> t_presented,
+                            std::uint64_t hash,
+                            const std::vector<std::pair<std::uint8_t, double>>& keys);
+
+  // Writes to `file` (line buffered, not owned); null: logs nothing.
+  explicit StatsLog(std::FILE* file);
+  bool enabled() const { return file_ != nullptr; }
+  void key(std::uint8_t byte, double t);
+  void retrace(std::uint64_t n, double t_begin, std::optional<double> t_presented,
+               std::uint64_t hash);
+
+ private:
+  std::FILE* file_;
+  std::vector<std::pair<std::uint8_t, double>> keys_;
+};
+
+}  // namespace vgazine::desktop
