@@ -30,13 +30,18 @@ void run_session(benchmark::State& state, const char* keys) {
     retraces += r.retraces;
     benchmark::DoNotOptimize(r);
   }
-  state.counters["retraces/s"] = benchmark::Counter(static_cast<double>(retraces), benchmark::Counter::kIsRate);
+  state.counters["retraces/s"] =
+      benchmark::Counter(static_cast<double>(retraces), benchmark::Counter::kIsRate);
 }
 
-void BM_MenuHeldDownAndUp(benchmark::State& state) { run_session(state, "menu-held.keys"); }
+void BM_MenuHeldDownAndUp(benchmark::State& state) {
+  run_session(state, "menu-held.keys");
+}
 BENCHMARK(BM_MenuHeldDownAndUp)->Unit(benchmark::kMillisecond);
 
-void BM_ScrollArticleDownHeld(benchmark::State& state) { run_session(state, "scroll-held.keys"); }
+void BM_ScrollArticleDownHeld(benchmark::State& state) {
+  run_session(state, "scroll-held.keys");
+}
 BENCHMARK(BM_ScrollArticleDownHeld)->Unit(benchmark::kMillisecond);
 
 struct NoFrontend final : hw::Frontend {
@@ -51,7 +56,8 @@ void BM_RenderPageOf22FullLines(benchmark::State& state) {
   Program p(pc, image);
   auto area = image.text_area();
   for (std::size_t line = 0; line < 22; ++line) {
-    for (std::size_t c = 0; c < 64; ++c) area[2 + line * 66 + c] = static_cast<std::uint8_t>(0x80 + (line + c) % 48);
+    for (std::size_t c = 0; c < 64; ++c)
+      area[2 + line * 66 + c] = static_cast<std::uint8_t>(0x80 + (line + c) % 48);
     area[2 + line * 66 + 64] = 0x0D;
     area[2 + line * 66 + 65] = 0x0A;
   }

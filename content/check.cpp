@@ -39,7 +39,9 @@ std::string hex2(unsigned v) {
   return std::string("0x") + digits[(v >> 4) & 15] + digits[v & 15];
 }
 
-std::string hex4(unsigned v) { return hex2(v >> 8) + hex2(v & 0xFF).substr(2); }
+std::string hex4(unsigned v) {
+  return hex2(v >> 8) + hex2(v & 0xFF).substr(2);
+}
 
 // Collects findings; a rule broken by many pixels is reported once, with a count.
 class Report {
@@ -61,8 +63,9 @@ class PixelRule {
     if (count_++ == 0) first_ = cat("(", x, ", ", y, ") is colour ", colour);
   }
   ~PixelRule() {
-    if (count_ > 0) report_.error(cat(what_, ": ", count_, count_ == 1 ? " pixel" : " pixels",
-                                      ", the first at ", first_));
+    if (count_ > 0)
+      report_.error(
+          cat(what_, ": ", count_, count_ == 1 ? " pixel" : " pixels", ", the first at ", first_));
   }
 
  private:
@@ -93,8 +96,10 @@ class Checker {
   void check_title_picture() {
     const std::size_t base = block::title_picture.offset();
     PixelRule field(report_, "title_picture: menu field (x 4..85, y 4..43) not colour 0");
-    PixelRule band(report_, "title_picture: menu frame band (2 pixels around the field) not colour 1");
-    PixelRule outline(report_, "title_picture: menu frame outline (x 1..88, y 1..46) not colour 11");
+    PixelRule band(report_,
+                   "title_picture: menu frame band (2 pixels around the field) not colour 1");
+    PixelRule outline(report_,
+                      "title_picture: menu frame outline (x 1..88, y 1..46) not colour 11");
     PixelRule rest(report_, "title_picture: outside the menu frame, colour below 16");
     for (int y = 0; y < kScreenHeight; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) {
@@ -202,16 +207,19 @@ class Checker {
         if (c == kInk) ++ink;
         if (c != 0 && c != kInk && !other) other = c;
       }
-      const std::string name = cat("font: glyph ", g, " (code ", hex2(static_cast<unsigned>(g + 32)), ")");
+      const std::string name =
+          cat("font: glyph ", g, " (code ", hex2(static_cast<unsigned>(g + 32)), ")");
       if (other) {
-        report_.error(cat(name, " uses colour ", *other, "; the glyphs have the single ink colour 10"));
+        report_.error(
+            cat(name, " uses colour ", *other, "; the glyphs have the single ink colour 10"));
       }
       if (g == 0 && (ink > 0 || other)) report_.error(name + ", the space, is not blank");
       if (g != 0 && ink == 0 && !other) report_.error(name + " is blank; only the space may be");
     }
   }
 
-  void expect_fill(std::size_t offset, std::size_t size, std::uint8_t value, const std::string& what) {
+  void expect_fill(std::size_t offset, std::size_t size, std::uint8_t value,
+                   const std::string& what) {
     std::size_t bad = 0, first = 0;
     for (std::size_t i = 0; i < size; ++i) {
       if (at(offset + i) != value && bad++ == 0) first = i;
@@ -230,7 +238,8 @@ class Checker {
     expect_fill(field::text_area + field::text_prefix_size, field::text_body_size, 0,
                 "text_area body");
     expect_fill(field::reserved_words, 4, 0, "data group: reserved words");
-    const unsigned pos = static_cast<unsigned>(at(field::text_pos) | (at(field::text_pos + 1) << 8));
+    const unsigned pos =
+        static_cast<unsigned>(at(field::text_pos) | (at(field::text_pos + 1) << 8));
     if (pos != kTopOfText) report_.error(cat("text_pos: initial value ", pos, ", must be 2"));
     expect_fill(field::data_tail, 4, 0, "data group: tail");
     expect_fill(field::line_window, field::line_window_size, 0x20, "line_window");
@@ -240,7 +249,8 @@ class Checker {
         static_cast<unsigned>(at(field::menu_scroll) | (at(field::menu_scroll + 1) << 8));
     if (scroll != 0) report_.error(cat("menu_scroll: initial value ", scroll, ", must be 0"));
     if (at(field::menu_selection) != 0) {
-      report_.error(cat("menu_selection: initial value ", int(at(field::menu_selection)), ", must be 0"));
+      report_.error(
+          cat("menu_selection: initial value ", int(at(field::menu_selection)), ", must be 0"));
     }
     expect_fill(field::menu_tail, 13, 0, "menu block: tail");
     expect_fill(block::article_table.offset(), block::article_table.size, 0,
@@ -260,16 +270,17 @@ class Checker {
                           ", not the previous article's terminator"),
                       k);
       }
-      const auto end_it = std::find(data.begin() + static_cast<std::ptrdiff_t>(start), data.end(), kTerminator);
+      const auto end_it =
+          std::find(data.begin() + static_cast<std::ptrdiff_t>(start), data.end(), kTerminator);
       const std::size_t end = static_cast<std::size_t>(end_it - data.begin());
       if (end_it == data.end()) {
         report_.error(cat("article ", k, ": no terminator 0xFF inside ", blk.name), k);
       } else if (!is_last_in_block(k)) {
         const std::size_t next = kArticleSlots[static_cast<std::size_t>(k) + 1].offset;
         if (end + 1 != next) {
-          report_.error(cat("article ", k, ": its terminator is at offset ", hex4(static_cast<unsigned>(end)),
-                            " of ", blk.name, ", but article ", k + 1, " starts at ",
-                            hex4(static_cast<unsigned>(next))),
+          report_.error(cat("article ", k, ": its terminator is at offset ",
+                            hex4(static_cast<unsigned>(end)), " of ", blk.name, ", but article ",
+                            k + 1, " starts at ", hex4(static_cast<unsigned>(next))),
                         k);
         }
       } else {
@@ -280,7 +291,8 @@ class Checker {
           report_.error(cat(blk.name, ": ", nonzero, " non-zero bytes after its last terminator"));
         }
         if (tail >= kParagraph) {
-          report_.error(cat(blk.name, ": ", tail, " bytes after its last terminator; the last article ",
+          report_.error(cat(blk.name, ": ", tail,
+                            " bytes after its last terminator; the last article ",
                             "ends within the block's final paragraph (at most 15)"));
         }
       }
@@ -340,8 +352,8 @@ class Checker {
         if (b == kLF) {
           report_.error(cat("article ", k, ", line ", line, ": LF without CR"), k);
         } else if (b < 0x20) {
-          report_.error(cat("article ", k, ", line ", line, ", column ", cells + 1, ": control byte ",
-                            hex2(b), " (shown as a blank cell)"),
+          report_.error(cat("article ", k, ", line ", line, ", column ", cells + 1,
+                            ": control byte ", hex2(b), " (shown as a blank cell)"),
                         k);
         }
         ++cells;
@@ -367,7 +379,8 @@ class Checker {
     auto check_page = [&](std::size_t p, int line) {
       const std::size_t n = std::min(field::line_window_size, t.size() - p);
       const auto window = t.subspan(p, n);
-      const auto end = walk_lines(window, kPageLines, [](std::size_t, std::uint8_t) {}, [] {});
+      const auto end = walk_lines(
+          window, kPageLines, [](std::size_t, std::uint8_t) {}, [] {});
       if (!end || *end > field::line_window_size - 2) {
         if (bad++ == 0) first = cat("line ", std::max(line, 1));
       }
@@ -381,15 +394,17 @@ class Checker {
       ++line_of_pos;
     }
     if (bad > 0) {
-      report_.error(cat("article ", k, ", ", first, ": the 22 lines of the page from here need more ",
-                        "than the 1,452 bytes of line_window (", bad, bad == 1 ? " position" : " positions",
-                        " that Up and Down reach)"),
-                    k);
+      report_.error(
+          cat("article ", k, ", ", first, ": the 22 lines of the page from here need more ",
+              "than the 1,452 bytes of line_window (", bad, bad == 1 ? " position" : " positions",
+              " that Up and Down reach)"),
+          k);
     }
     if (pos + 1 >= t.size() || t[pos] != kNUL || t[pos + 1] != kNUL) {
-      report_.error(cat("article ", k, ": Down runs to the end of the text area without finding two ",
-                        "zero bytes after the text"),
-                    k);
+      report_.error(
+          cat("article ", k, ": Down runs to the end of the text area without finding two ",
+              "zero bytes after the text"),
+          k);
     }
   }
 

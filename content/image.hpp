@@ -15,9 +15,7 @@ namespace vgazine::content {
 class Word {
  public:
   explicit Word(std::uint8_t* at) : at_(at) {}
-  operator std::uint16_t() const {
-    return static_cast<std::uint16_t>(at_[0] | (at_[1] << 8));
-  }
+  operator std::uint16_t() const { return static_cast<std::uint16_t>(at_[0] | (at_[1] << 8)); }
   Word& operator=(std::uint16_t v) {
     at_[0] = static_cast<std::uint8_t>(v & 0xFF);
     at_[1] = static_cast<std::uint8_t>(v >> 8);
@@ -40,16 +38,30 @@ class Image {
   std::span<std::uint8_t> bytes() { return data_; }
   std::span<const std::uint8_t> bytes() const { return data_; }
 
-  std::span<std::uint8_t, kFrameBytes> title_picture() { return fixed<kFrameBytes>(block::title_picture.offset()); }
-  std::span<std::uint8_t, kPaletteBytes> title_palette() { return fixed<kPaletteBytes>(field::title_palette); }
+  std::span<std::uint8_t, kFrameBytes> title_picture() {
+    return fixed<kFrameBytes>(block::title_picture.offset());
+  }
+  std::span<std::uint8_t, kPaletteBytes> title_palette() {
+    return fixed<kPaletteBytes>(field::title_palette);
+  }
   std::span<std::uint8_t, 15'360> header_picture() { return fixed<15'360>(field::header_picture); }
-  std::span<std::uint8_t, kPaletteBytes> viewer_palette() { return fixed<kPaletteBytes>(field::viewer_palette); }
-  std::span<std::uint8_t, field::menu_strip_size> menu_strip() { return fixed<field::menu_strip_size>(field::menu_strip); }
+  std::span<std::uint8_t, kPaletteBytes> viewer_palette() {
+    return fixed<kPaletteBytes>(field::viewer_palette);
+  }
+  std::span<std::uint8_t, field::menu_strip_size> menu_strip() {
+    return fixed<field::menu_strip_size>(field::menu_strip);
+  }
   std::span<std::uint8_t, field::font_size> font() { return fixed<field::font_size>(field::font); }
-  std::span<std::uint8_t, field::line_window_size> line_window() { return fixed<field::line_window_size>(field::line_window); }
-  std::span<std::uint8_t, kPageBytes> page_buffer() { return fixed<kPageBytes>(block::page_buffer.offset()); }
+  std::span<std::uint8_t, field::line_window_size> line_window() {
+    return fixed<field::line_window_size>(field::line_window);
+  }
+  std::span<std::uint8_t, kPageBytes> page_buffer() {
+    return fixed<kPageBytes>(block::page_buffer.offset());
+  }
   std::span<std::uint8_t, 128> article_table() { return fixed<128>(block::article_table.offset()); }
-  std::span<std::uint8_t, field::text_area_size> text_area() { return fixed<field::text_area_size>(field::text_area); }
+  std::span<std::uint8_t, field::text_area_size> text_area() {
+    return fixed<field::text_area_size>(field::text_area);
+  }
   // Text block 1..5.
   std::span<std::uint8_t> text_block(int number);
 

@@ -37,9 +37,9 @@ inline constexpr BlockInfo header{"header block", 0x7127, 16'128};
 }  // namespace block
 
 inline constexpr std::array<BlockInfo, 13> kBlocks{
-    block::program, block::data_group, block::font,  block::page_buffer, block::menu,
-    block::title_picture, block::article_table, block::text1, block::text2, block::text3,
-    block::text4, block::text5, block::header};
+    block::program,       block::data_group,    block::font,  block::page_buffer, block::menu,
+    block::title_picture, block::article_table, block::text1, block::text2,       block::text3,
+    block::text4,         block::text5,         block::header};
 
 inline constexpr std::array<BlockInfo, 5> kTextBlocks{block::text1, block::text2, block::text3,
                                                       block::text4, block::text5};
@@ -112,15 +112,14 @@ inline constexpr std::size_t kPageBytes = 56'320;
 // Articles: 27 in menu order, spread over the five text blocks.
 inline constexpr int kArticleCount = 27;
 struct ArticleSlot {
-  int text_block;       // 0..4, index into kTextBlocks
+  int text_block;        // 0..4, index into kTextBlocks
   std::uint16_t offset;  // of the article's first byte within its block
 };
 inline constexpr std::array<ArticleSlot, kArticleCount> kArticleSlots{{
-    {0, 0x0000}, {0, 0x05CB}, {0, 0x16BD}, {0, 0x30A1}, {0, 0x5630}, {0, 0x666A},
-    {1, 0x0000}, {1, 0x1AC0}, {1, 0x2FF7}, {1, 0x4266}, {1, 0x5B0D}, {1, 0x8431},
-    {2, 0x0000}, {2, 0x1FD8}, {2, 0x2D52}, {2, 0x49A2}, {2, 0x6EC8}, {2, 0x93DD}, {2, 0xA691},
-    {3, 0x0000}, {3, 0x41A9}, {3, 0x530B}, {3, 0x7F99}, {3, 0x91F5}, {3, 0xA794},
-    {4, 0x0000}, {4, 0x2CFB},
+    {0, 0x0000}, {0, 0x05CB}, {0, 0x16BD}, {0, 0x30A1}, {0, 0x5630}, {0, 0x666A}, {1, 0x0000},
+    {1, 0x1AC0}, {1, 0x2FF7}, {1, 0x4266}, {1, 0x5B0D}, {1, 0x8431}, {2, 0x0000}, {2, 0x1FD8},
+    {2, 0x2D52}, {2, 0x49A2}, {2, 0x6EC8}, {2, 0x93DD}, {2, 0xA691}, {3, 0x0000}, {3, 0x41A9},
+    {3, 0x530B}, {3, 0x7F99}, {3, 0x91F5}, {3, 0xA794}, {4, 0x0000}, {4, 0x2CFB},
 }};
 
 constexpr bool is_last_in_block(int article) {

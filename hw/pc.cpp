@@ -7,11 +7,16 @@ namespace vgazine::hw {
 
 const char* event_name(Event e) {
   switch (e) {
-    case Event::pic_read: return "pic_read";
-    case Event::pic_write: return "pic_write";
-    case Event::mode: return "mode";
-    case Event::palette: return "palette";
-    case Event::exit: return "exit";
+    case Event::pic_read:
+      return "pic_read";
+    case Event::pic_write:
+      return "pic_write";
+    case Event::mode:
+      return "mode";
+    case Event::palette:
+      return "palette";
+    case Event::exit:
+      return "exit";
   }
   return "?";
 }
@@ -27,7 +32,9 @@ void Pc::set_video_mode(std::uint8_t mode) {
   frontend_.note(*this, Event::mode, mode);
 }
 
-void Pc::dac_write_index(std::uint8_t index) { dac_cursor_ = index * 3u; }
+void Pc::dac_write_index(std::uint8_t index) {
+  dac_cursor_ = index * 3u;
+}
 
 void Pc::dac_write_data(std::uint8_t value) {
   // The DAC keeps the low 6 bits of each level; after entry 255 its index wraps to 0.
@@ -39,17 +46,20 @@ void Pc::load_palette(std::span<const std::uint8_t, 768> palette) {
   dac_write_index(0);
   for (std::uint8_t v : palette) dac_write_data(v);
   frame_touched_ = true;
-  frontend_.note(*this, Event::palette,
-                 std::accumulate(palette.begin(), palette.end(), 0u));
+  frontend_.note(*this, Event::palette, std::accumulate(palette.begin(), palette.end(), 0u));
 }
 
-void Pc::wait_retrace() { frontend_.wait_retrace(*this); }
+void Pc::wait_retrace() {
+  frontend_.wait_retrace(*this);
+}
 
 void Pc::wait_retraces(std::uint16_t count) {
   for (std::uint16_t i = 0; i < count; ++i) wait_retrace();
 }
 
-std::uint8_t Pc::latest_scan_code() { return frontend_.read_keyboard_port(*this); }
+std::uint8_t Pc::latest_scan_code() {
+  return frontend_.read_keyboard_port(*this);
+}
 
 void Pc::mask_keyboard_irq() {
   const std::uint8_t mask = pic_mask_;

@@ -10,11 +10,11 @@ namespace {
 constexpr std::size_t kRowBytes = 320;
 constexpr std::size_t kStripRowBytes = 80;
 constexpr std::size_t kStripBlockBytes = 640;
-constexpr std::uint16_t kLastScroll = 16'640;    // 26 articles down: the strip's last 40 rows
-constexpr std::uint8_t kLastSelection = 104;     // article 26 * 4
-constexpr std::size_t kWindowOrigin = 0x505;     // screen (5, 4)
+constexpr std::uint16_t kLastScroll = 16'640;  // 26 articles down: the strip's last 40 rows
+constexpr std::uint8_t kLastSelection = 104;   // article 26 * 4
+constexpr std::size_t kWindowOrigin = 0x505;   // screen (5, 4)
 constexpr int kWindowRows = 40;
-constexpr int kBandFirst = 16, kBandLast = 23;   // window rows of the highlight band
+constexpr int kBandFirst = 16, kBandLast = 23;  // window rows of the highlight band
 constexpr std::uint8_t kHighlight = 12;
 
 // At the largest scroll the window's last row is the strip's last row, so the window never

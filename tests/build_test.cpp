@@ -40,15 +40,19 @@ TEST(BuildArticle, EndingsAndFiller) {
   };
   const Case cases[] = {
       {"crlf-nul exact", Ending::crlf_nul, 0, std::string("yyyy\r\n\0", 7), 0, false},
-      {"crlf-nul 4 short: two empty lines before the NUL", Ending::crlf_nul, 4, std::string("yyyy\r\n\r\n\r\n\0", 11), 2, false},
-      {"crlf 3 short: a space on the last line, one empty line", Ending::crlf, 3, "yyyy \r\n\r\n", 1, true},
-      {"nul 2 short: the empty line stands before the last line", Ending::nul, 2, std::string("\r\n\r\nyyyy\0", 9), 1, false},
+      {"crlf-nul 4 short: two empty lines before the NUL", Ending::crlf_nul, 4,
+       std::string("yyyy\r\n\r\n\r\n\0", 11), 2, false},
+      {"crlf 3 short: a space on the last line, one empty line", Ending::crlf, 3, "yyyy \r\n\r\n",
+       1, true},
+      {"nul 2 short: the empty line stands before the last line", Ending::nul, 2,
+       std::string("\r\n\r\nyyyy\0", 9), 1, false},
       {"none exact", Ending::none, 0, "\r\nyyyy", 0, false},
       {"none 39 short: the most the build fills", Ending::none, 39, " \r\n\r\n\r\n", 19, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = tools::build_article(13, lines_building_to(slot - c.short_by, c.ending), c.ending, "13.txt");
+    const auto r = tools::build_article(13, lines_building_to(slot - c.short_by, c.ending),
+                                        c.ending, "13.txt");
     ASSERT_TRUE(r.build) << (r.errors.empty() ? "" : r.errors[0]);
     const auto& b = r.build->bytes;
     EXPECT_EQ(b.size(), slot);
@@ -80,21 +84,35 @@ TEST(BuildArticle, RefusesBadSourcesWithTheirMessages) {
     return l;
   };
   const Case cases[] = {
-      {"a character code page 866 lacks", with(3, "abc\xE2\x80\x94" "def"),
+      {"a character code page 866 lacks",
+       with(3,
+            "abc\xE2\x80\x94"
+            "def"),
        "13.txt, line 4, column 4: \"\xE2\x80\x94\" is not in code page 866"},
       {"a tab", with(2, "ab\tc"), "13.txt, line 3, column 3: control character 9"},
       {"a carriage return", with(5, "text\r"), "13.txt, line 6, column 5: carriage return"},
-      {"a no-break space", with(1, "a\xC2\xA0" "b"), "13.txt, line 2, column 2: no-break space (0xFF ends an article)"},
-      {"too long", [&] { auto l = fitting; l.push_back("12345"); return l; }(),
+      {"a no-break space",
+       with(1,
+            "a\xC2\xA0"
+            "b"),
+       "13.txt, line 2, column 2: no-break space (0xFF ends an article)"},
+      {"too long",
+       [&] {
+         auto l = fitting;
+         l.push_back("12345");
+         return l;
+       }(),
        "13.txt: 3456 bytes, the slot of article 13 holds 3449: cut 7 bytes"},
-      {"too short", lines_building_to(slot - 100, Ending::crlf_nul), "13.txt: 3349 bytes, the slot of article 13 holds 3449: add 61 to 100 bytes"},
+      {"too short", lines_building_to(slot - 100, Ending::crlf_nul),
+       "13.txt: 3349 bytes, the slot of article 13 holds 3449: add 61 to 100 bytes"},
       {"empty", {}, "13.txt: empty"},
   };
   for (const auto& c : cases) {
     const auto r = tools::build_article(13, c.lines, Ending::crlf_nul, "13.txt");
     EXPECT_FALSE(r.build) << c.name;
-    const bool found = std::any_of(r.errors.begin(), r.errors.end(),
-                                   [&](const std::string& e) { return e.find(c.expected) != std::string::npos; });
+    const bool found = std::any_of(r.errors.begin(), r.errors.end(), [&](const std::string& e) {
+      return e.find(c.expected) != std::string::npos;
+    });
     EXPECT_TRUE(found) << c.name << ": expected \"" << c.expected << "\", got \""
                        << (r.errors.empty() ? "" : r.errors[0]) << "\"";
   }
@@ -106,25 +124,33 @@ TEST(BuildArticle, NulMarkerBecomesANulByte) {
   const auto r = tools::build_article(13, lines, Ending::crlf_nul, "13.txt");
   ASSERT_TRUE(r.build) << r.errors.front();
   const auto& b = r.build->bytes;
-  EXPECT_EQ(std::string(b.begin() + 42, b.begin() + 50), std::string("\r\n\0   xx", 9).substr(0, 8));
+  EXPECT_EQ(std::string(b.begin() + 42, b.begin() + 50),
+            std::string("\r\n\0   xx", 9).substr(0, 8));
 }
 
 class IssueFolder : public ::testing::Test {
  public:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vgazine-build-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir = fs::temp_directory_path() /
+          ("vgazine-build-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::copy(fs::path(VGAZINE_SOURCE_DIR) / "issue", dir, fs::copy_options::recursive);
   }
   void TearDown() override { fs::remove_all(dir); }
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name, std::ios::binary) << text;
+  }
   std::string read(const std::string& name) {
     std::ifstream in(dir / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  std::string first_error(const tools::BuildResult& r) { return r.errors.empty() ? "(none)" : r.errors.front(); }
+  std::string first_error(const tools::BuildResult& r) {
+    return r.errors.empty() ? "(none)" : r.errors.front();
+  }
   bool has_error(const tools::BuildResult& r, const std::string& text) {
-    return std::any_of(r.errors.begin(), r.errors.end(), [&](const std::string& e) { return e.find(text) != std::string::npos; });
+    return std::any_of(r.errors.begin(), r.errors.end(),
+                       [&](const std::string& e) { return e.find(text) != std::string::npos; });
   }
   fs::path dir;
 };
@@ -139,12 +165,15 @@ TEST_F(IssueFolder, MissingArticleIsAMarkedPlaceholder) {
   const auto r = tools::build_issue(dir);
   ASSERT_TRUE(r.image) << first_error(r);
   EXPECT_NE(std::find_if(r.notes.begin(), r.notes.end(),
-                         [](const std::string& n) { return n.find("article 9 (КОДИРОВКА 866): no ") == 0 &&
-                                                           n.find("built as a placeholder") != std::string::npos; }),
+                         [](const std::string& n) {
+                           return n.find("article 9 (КОДИРОВКА 866): no ") == 0 &&
+                                  n.find("built as a placeholder") != std::string::npos;
+                         }),
             r.notes.end());
   auto image = *r.image;
   const auto block = image.text_block(2);
-  const auto text = tools::cp866_to_utf8(std::vector<std::uint8_t>(block.begin() + 0x4266, block.begin() + 0x4266 + 60));
+  const auto text = tools::cp866_to_utf8(
+      std::vector<std::uint8_t>(block.begin() + 0x4266, block.begin() + 0x4266 + 60));
   EXPECT_NE(text.find("Статья готовится к выпуску."), std::string::npos);
 }
 
@@ -164,33 +193,52 @@ TEST_F(IssueFolder, BadSourcesAreRefused) {
     std::string expected;
   };
   const Case cases[] = {
-      {"manifest ending", [](IssueFolder& f) {
+      {"manifest ending",
+       [](IssueFolder& f) {
          auto m = f.read("manifest.txt");
          m.replace(m.find("article 4 crlf-nul"), 18, "article 4 crlf-zero");
          f.write("manifest.txt", m);
-       }, "manifest.txt, line 8: unknown ending \"crlf-zero\""},
-      {"manifest label too long", [](IssueFolder& f) {
+       },
+       "manifest.txt, line 8: unknown ending \"crlf-zero\""},
+      {"manifest label too long",
+       [](IssueFolder& f) {
          auto m = f.read("manifest.txt");
          m.replace(m.find("ПАЛИТРА"), std::string("ПАЛИТРА").size(), "ПАЛИТРА И ЕЩЁ ЧТО-ТО");
          f.write("manifest.txt", m);
-       }, "label \"ПАЛИТРА И ЕЩЁ ЧТО-ТО\" over 16 characters"},
-      {"font row", [](IssueFolder& f) {
+       },
+       "label \"ПАЛИТРА И ЕЩЁ ЧТО-ТО\" over 16 characters"},
+      {"font row",
+       [](IssueFolder& f) {
          auto t = f.read("font.txt");
          t.replace(t.find("\n", t.find("glyph 0x41")) + 1, 5, "..x..");
          f.write("font.txt", t);
-       }, "a glyph row is 5 characters of '.' and '#'"},
-      {"font glyph missing", [](IssueFolder& f) {
+       },
+       "a glyph row is 5 characters of '.' and '#'"},
+      {"font glyph missing",
+       [](IssueFolder& f) {
          auto t = f.read("font.txt");
          t.resize(t.find("glyph 0xFF"));
          f.write("font.txt", t);
-       }, "223 complete glyphs, a font has 224"},
-      {"picture not indexed", [](IssueFolder& f) {
-         tools::write_rgb_png(f.dir / "cap-bottom.png", 80, 16, std::vector<std::uint8_t>(80 * 16 * 3, 9));
-       }, "cap-bottom.png: not an indexed (palette) PNG"},
-      {"picture not a PNG", [](IssueFolder& f) { f.write("header.png", "not a png"); }, "header.png: not a PNG file"},
-      {"picture of the wrong size", [](IssueFolder& f) { fs::copy_file(f.dir / "cap-top.png", f.dir / "title.png", fs::copy_options::overwrite_existing); },
+       },
+       "223 complete glyphs, a font has 224"},
+      {"picture not indexed",
+       [](IssueFolder& f) {
+         tools::write_rgb_png(f.dir / "cap-bottom.png", 80, 16,
+                              std::vector<std::uint8_t>(80 * 16 * 3, 9));
+       },
+       "cap-bottom.png: not an indexed (palette) PNG"},
+      {"picture not a PNG", [](IssueFolder& f) { f.write("header.png", "not a png"); },
+       "header.png: not a PNG file"},
+      {"picture of the wrong size",
+       [](IssueFolder& f) {
+         fs::copy_file(f.dir / "cap-top.png", f.dir / "title.png",
+                       fs::copy_options::overwrite_existing);
+       },
        "title.png: 80 x 16 pixels, must be 320 x 200"},
-      {"article too long", [](IssueFolder& f) { f.write("articles/04.txt", f.read("articles/04.txt") + std::string(100, 'w') + "\n"); },
+      {"article too long",
+       [](IssueFolder& f) {
+         f.write("articles/04.txt", f.read("articles/04.txt") + std::string(100, 'w') + "\n");
+       },
        "04.txt: "},
   };
   for (const auto& c : cases) {
@@ -198,7 +246,8 @@ TEST_F(IssueFolder, BadSourcesAreRefused) {
     c.breaks(*this);
     const auto r = tools::build_issue(dir);
     EXPECT_FALSE(r.image) << c.name;
-    EXPECT_TRUE(has_error(r, c.expected)) << c.name << ": expected \"" << c.expected << "\", got \"" << first_error(r) << "\"";
+    EXPECT_TRUE(has_error(r, c.expected))
+        << c.name << ": expected \"" << c.expected << "\", got \"" << first_error(r) << "\"";
   }
 }
 
@@ -207,9 +256,10 @@ TEST(Cp866, AgreesWithIconvBothWaysOnAllCodes) {
     std::uint8_t code;
     const char* utf8;
   };
-  for (const Known k : {Known{0x41, "A"}, Known{0x80, "А"}, Known{0xAF, "п"}, Known{0xB0, "░"}, Known{0xC5, "┼"},
-                        Known{0xDB, "█"}, Known{0xE0, "р"}, Known{0xF0, "Ё"}, Known{0xF1, "ё"}, Known{0xFC, "№"},
-                        Known{0xFE, "■"}, Known{0xFF, "\u00A0"}}) {
+  for (const Known k :
+       {Known{0x41, "A"}, Known{0x80, "А"}, Known{0xAF, "п"}, Known{0xB0, "░"}, Known{0xC5, "┼"},
+        Known{0xDB, "█"}, Known{0xE0, "р"}, Known{0xF0, "Ё"}, Known{0xF1, "ё"}, Known{0xFC, "№"},
+        Known{0xFE, "■"}, Known{0xFF, "\u00A0"}}) {
     EXPECT_EQ(tools::cp866_to_utf8({k.code}), k.utf8) << int(k.code);
   }
   for (int code = 0; code < 256; ++code) {

@@ -48,60 +48,84 @@ void set_pixel(std::span<std::uint8_t> pic, int width, int x, int y, std::uint8_
 const std::vector<BrokenCase>& broken_cases() {
   static const std::vector<BrokenCase> cases{
       {"field pixel", [](Image& i) { set_pixel(i.title_picture(), 320, 85, 43, 16); },
-       "title_picture: menu field (x 4..85, y 4..43) not colour 0: 1 pixel, the first at (85, 43) is colour 16"},
+       "title_picture: menu field (x 4..85, y 4..43) not colour 0: 1 pixel, the first at (85, 43) "
+       "is colour 16"},
       {"band pixel", [](Image& i) { set_pixel(i.title_picture(), 320, 2, 30, 11); },
        "menu frame band (2 pixels around the field) not colour 1: 1 pixel, the first at (2, 30)"},
       {"outline pixel", [](Image& i) { set_pixel(i.title_picture(), 320, 88, 46, 1); },
        "menu frame outline (x 1..88, y 1..46) not colour 11: 1 pixel, the first at (88, 46)"},
-      {"low colour outside the frame", [](Image& i) { set_pixel(i.title_picture(), 320, 0, 0, 15); },
-       "title_picture: outside the menu frame, colour below 16: 1 pixel, the first at (0, 0) is colour 15"},
+      {"low colour outside the frame",
+       [](Image& i) { set_pixel(i.title_picture(), 320, 0, 0, 15); },
+       "title_picture: outside the menu frame, colour below 16: 1 pixel, the first at (0, 0) is "
+       "colour 15"},
       {"header colour", [](Image& i) { set_pixel(i.header_picture(), 320, 10, 20, 50); },
        "header_picture: colour outside 16..49: 1 pixel, the first at (10, 20) is colour 50"},
       {"header border row", [](Image& i) { set_pixel(i.header_picture(), 320, 5, 46, 20); },
-       "header_picture: top and bottom two rows not background colour 49: 1 pixel, the first at (5, 46)"},
+       "header_picture: top and bottom two rows not background colour 49: 1 pixel, the first at "
+       "(5, 46)"},
       {"palette level over 63", [](Image& i) { i.title_palette()[3 * 20 + 1] = 64; },
        "title_palette: entry 20 G is 64, DAC levels are 0..63"},
       {"shared entry differs", [](Image& i) { i.viewer_palette()[3 * 5] = 1; },
        "palettes: entry 5 is (42, 0, 42) in title_palette but (1, 0, 42) in viewer_palette"},
-      {"entry 9 not grey", [](Image& i) {
-         for (auto* p : {i.title_palette().data(), i.viewer_palette().data()}) p[27] = 21, p[28] = 21, p[29] = 63;
-       }, "title_palette: entry 9 is (21, 21, 63), must be (55, 55, 55)"},
-      {"entry 12 changed", [](Image& i) {
+      {"entry 9 not grey",
+       [](Image& i) {
+         for (auto* p : {i.title_palette().data(), i.viewer_palette().data()})
+           p[27] = 21, p[28] = 21, p[29] = 63;
+       },
+       "title_palette: entry 9 is (21, 21, 63), must be (55, 55, 55)"},
+      {"entry 12 changed",
+       [](Image& i) {
          for (auto* p : {i.title_palette().data(), i.viewer_palette().data()}) p[36] = 60;
-       }, "title_palette: entry 12 is (60, 21, 21), must be (63, 21, 21)"},
+       },
+       "title_palette: entry 12 is (60, 21, 21), must be (63, 21, 21)"},
       {"header background not black", [](Image& i) { i.viewer_palette()[49 * 3] = 1; },
        "viewer_palette: entry 49, the header background, is (1, 0, 0), must be (0, 0, 0)"},
       {"strip colour 12 in a label", [](Image& i) { i.menu_strip()[3 * 640 + 2 * 80 + 7] = 12; },
-       "menu_strip: label of article 1 (block 3): colour other than 0 and 14: 1 pixel, the first at (7, 26) is colour 12"},
+       "menu_strip: label of article 1 (block 3): colour other than 0 and 14: 1 pixel, the first "
+       "at (7, 26) is colour 12"},
       {"label ink in row 0", [](Image& i) { i.menu_strip()[5 * 640 + 40] = 14; },
-       "menu_strip: label of article 3 (block 5): ink in row 0 or 7 of the label: 1 pixel, the first at (40, 40)"},
+       "menu_strip: label of article 3 (block 5): ink in row 0 or 7 of the label: 1 pixel, the "
+       "first at (40, 40)"},
       {"label ink in row 7", [](Image& i) { i.menu_strip()[28 * 640 + 7 * 80 + 1] = 14; },
        "menu_strip: label of article 26 (block 28): ink in row 0 or 7 of the label"},
       {"cap colour", [](Image& i) { i.menu_strip()[30 * 640 + 3] = 14; },
-       "menu_strip: bottom cap (block 30): colour other than 0, 2, 3, 4, 7, 8, 9, 15: 1 pixel, the first at (3, 240) is colour 14"},
-      {"space not blank", [](Image& i) { i.font()[17] = 10; }, "font: glyph 0 (code 0x20), the space, is not blank"},
+       "menu_strip: bottom cap (block 30): colour other than 0, 2, 3, 4, 7, 8, 9, 15: 1 pixel, the "
+       "first at (3, 240) is colour 14"},
+      {"space not blank", [](Image& i) { i.font()[17] = 10; },
+       "font: glyph 0 (code 0x20), the space, is not blank"},
       {"blank glyph", [](Image& i) { std::fill_n(i.font().begin() + 40 * 100, 40, 0); },
        "font: glyph 100 (code 0x84) is blank; only the space may be"},
       {"second ink colour", [](Image& i) { i.font()[40 * 7 + 3] = 14; },
        "font: glyph 7 (code 0x27) uses colour 14; the glyphs have the single ink colour 10"},
-      {"prefix", [](Image& i) { i.text_area()[3] = 0x0B; }, "text_area: the prefix is not 00 00 0D 0A 0D 0A"},
+      {"prefix", [](Image& i) { i.text_area()[3] = 0x0B; },
+       "text_area: the prefix is not 00 00 0D 0A 0D 0A"},
       {"body not zero", [](Image& i) { i.text_area()[100] = 1; },
        "text_area body: 1 of 60000 bytes are not 0x00 in the image, the first at byte 94"},
       {"text_pos", [](Image& i) { i.text_pos() = 6; }, "text_pos: initial value 6, must be 2"},
       {"line_window", [](Image& i) { i.line_window()[1451] = 0; },
        "line_window: 1 of 1452 bytes are not 0x20 in the image, the first at byte 1451"},
-      {"page_buffer", [](Image& i) { i.page_buffer()[0] = 3; }, "page_buffer: 1 of 56320 bytes are not 0x00"},
-      {"menu_scroll", [](Image& i) { i.menu_scroll() = 640; }, "menu_scroll: initial value 640, must be 0"},
-      {"menu_selection", [](Image& i) { i.menu_selection() = 4; }, "menu_selection: initial value 4, must be 0"},
+      {"page_buffer", [](Image& i) { i.page_buffer()[0] = 3; },
+       "page_buffer: 1 of 56320 bytes are not 0x00"},
+      {"menu_scroll", [](Image& i) { i.menu_scroll() = 640; },
+       "menu_scroll: initial value 640, must be 0"},
+      {"menu_selection", [](Image& i) { i.menu_selection() = 4; },
+       "menu_selection: initial value 4, must be 0"},
       {"article_table filled", [](Image& i) { build_article_table(i); },
        "article_table (filled at start-up): 98 of 128 bytes are not 0x00"},
-      {"no terminator in the block", [](Image& i) {
+      {"no terminator in the block",
+       [](Image& i) {
          auto b = i.text_block(5);
          std::fill(b.begin() + 0x2CFB, b.end(), 'x');
-       }, "article 26: no terminator 0xFF inside text block 5"},
+       },
+       "article 26: no terminator 0xFF inside text block 5"},
       {"early terminator", [](Image& i) { i.text_block(1)[100] = 0xFF; },
-       "article 0: its terminator is at offset 0x0064 of text block 1, but article 1 starts at 0x05CB"},
-      {"junk after the last terminator", [](Image& i) { auto b = i.text_block(3); b[b.size() - 1] = 7; },
+       "article 0: its terminator is at offset 0x0064 of text block 1, but article 1 starts at "
+       "0x05CB"},
+      {"junk after the last terminator",
+       [](Image& i) {
+         auto b = i.text_block(3);
+         b[b.size() - 1] = 7;
+       },
        "text block 3: 1 non-zero bytes after its last terminator"},
       {"first line not empty", [](Image& i) { i.text_block(2)[0x1AC0] = 'X'; },
        "article 7: does not begin with CR LF (its first line must be empty)"},
@@ -109,17 +133,27 @@ const std::vector<BrokenCase>& broken_cases() {
        "article 2, line 2: CR without LF"},
       {"LF without CR", [](Image& i) { put_article(i, 3, article_text(3, {"ab\ncd"})); },
        "article 3, line 2: LF without CR"},
-      {"control byte", [](Image& i) { put_article(i, 4, article_text(4, {"x", "ab\tcd"})); },
+      {"control byte",
+       [](Image& i) {
+         put_article(i, 4, article_text(4, {"x", "ab\tcd"}));
+       },
        "article 4, line 3, column 3: control byte 0x09 (shown as a blank cell)"},
-      {"two NULs inside the text", [](Image& i) { put_article(i, 8, article_text(8, {std::string("ab\0\0cd", 6)})); },
+      {"two NULs inside the text",
+       [](Image& i) { put_article(i, 8, article_text(8, {std::string("ab\0\0cd", 6)})); },
        "article 8, line 2: two NUL bytes in a row end the text for Up and Down"},
-      {"long line is a warning", [](Image& i) { put_article(i, 17, article_text(17, {"x", std::string(65, '-')})); },
+      {"long line is a warning",
+       [](Image& i) {
+         put_article(i, 17, article_text(17, {"x", std::string(65, '-')}));
+       },
        "article 17, line 3: 65 characters, at most 64", Level::warning},
-      {"22 full lines plus one byte", [](Image& i) {
+      {"22 full lines plus one byte",
+       [](Image& i) {
          std::vector<std::string> lines(21, std::string(64, 'w'));
          lines.push_back(std::string(65, 'w'));
          put_article(i, 12, article_text(12, lines));
-       }, "article 12, line 2: the 22 lines of the page from here need more than the 1,452 bytes of line_window"},
+       },
+       "article 12, line 2: the 22 lines of the page from here need more than the 1,452 bytes of "
+       "line_window"},
   };
   return cases;
 }
@@ -132,7 +166,8 @@ TEST(Checker, EachBrokenRuleHasItsMessage) {
     const bool found = std::any_of(findings.begin(), findings.end(), [&](const Finding& f) {
       return f.level == c.level && f.message.find(c.expected) != std::string::npos;
     });
-    EXPECT_TRUE(found) << c.name << ": expected \"" << c.expected << "\", got:\n" << all_messages(findings);
+    EXPECT_TRUE(found) << c.name << ": expected \"" << c.expected << "\", got:\n"
+                       << all_messages(findings);
   }
 }
 
@@ -145,7 +180,9 @@ TEST(Checker, ArticleOverTheTextAreaIsAnError) {
   b[b.size() - 1] = 0xFF;
   const auto findings = check_image(img.bytes());
   const std::string all = all_messages(findings);
-  EXPECT_NE(all.find("article 0: 62319 bytes, the text area holds at most 60,000"), std::string::npos) << all;
+  EXPECT_NE(all.find("article 0: 62319 bytes, the text area holds at most 60,000"),
+            std::string::npos)
+      << all;
   EXPECT_NE(all.find("article 0: Down runs to the end of the text area"), std::string::npos) << all;
 }
 

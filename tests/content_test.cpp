@@ -65,8 +65,9 @@ TEST(Image, ArticleTableHoldsSegmentThenOffset) {
     int article;
     std::uint16_t segment, offset;
   };
-  for (const Entry e : {Entry{0, 0x3423, 0}, Entry{5, 0x3423, 0x666A}, Entry{11, 0x435A, 0x8431},
-                        Entry{17, 0x5206, 0x93DD}, Entry{24, 0x5E48, 0xA794}, Entry{26, 0x6BED, 0x2CFB}}) {
+  for (const Entry e :
+       {Entry{0, 0x3423, 0}, Entry{5, 0x3423, 0x666A}, Entry{11, 0x435A, 0x8431},
+        Entry{17, 0x5206, 0x93DD}, Entry{24, 0x5E48, 0xA794}, Entry{26, 0x6BED, 0x2CFB}}) {
     const std::size_t o = static_cast<std::size_t>(e.article) * 4;
     EXPECT_EQ(t[o] | (t[o + 1] << 8), e.segment) << e.article;
     EXPECT_EQ(t[o + 2] | (t[o + 3] << 8), e.offset) << e.article;

@@ -36,7 +36,8 @@ std::vector<std::uint8_t> article_text(int article, const std::vector<std::strin
 
 void put_article(Image& image, int article, const std::vector<std::uint8_t>& text) {
   const auto& slot = kArticleSlots[static_cast<std::size_t>(article)];
-  const std::size_t at = kTextBlocks[static_cast<std::size_t>(slot.text_block)].offset() + slot.offset;
+  const std::size_t at =
+      kTextBlocks[static_cast<std::size_t>(slot.text_block)].offset() + slot.offset;
   std::ranges::copy(text, image.bytes().begin() + static_cast<std::ptrdiff_t>(at));
   image.bytes()[at + text.size()] = kTerminator;
 }
@@ -63,7 +64,7 @@ Image make_valid_image() {
   std::ranges::copy(prefix, img.text_area().begin());
   img.text_pos() = kTopOfText;
   static constexpr std::uint8_t vga[16][3] = {
-      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42}, {42, 0, 0},   {42, 0, 42},
+      {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
       {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {55, 55, 55}, {21, 63, 21}, {21, 63, 63},
       {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
   for (int i = 0; i < 256; ++i) {
@@ -99,7 +100,8 @@ Image make_valid_image() {
     for (int x = 0; x < 80; ++x) {
       std::uint8_t c = 0;
       if (block < 2 || block >= 29) {
-        c = static_cast<std::uint8_t>(std::array<int, 4>{2, 3, 4, 7}[static_cast<std::size_t>((x + row) % 4)]);
+        c = static_cast<std::uint8_t>(
+            std::array<int, 4>{2, 3, 4, 7}[static_cast<std::size_t>((x + row) % 4)]);
         if (x == row % 80) c = 0;
       } else if (r >= 1 && r <= 6 && (x == row % 80 || x == 79 - block)) {
         c = 14;

@@ -45,7 +45,8 @@ TEST(ShippedIssue, EveryReachablePageFitsAndUpRetracesDown) {
   Program p(pc, image);
   content::build_article_table(image);
   auto page_end = [&] {
-    return content::walk_lines(image.line_window(), 22, [](std::size_t, std::uint8_t) {}, [] {});
+    return content::walk_lines(
+        image.line_window(), 22, [](std::size_t, std::uint8_t) {}, [] {});
   };
   for (int k = 0; k < content::kArticleCount; ++k) {
     SCOPED_TRACE("article " + std::to_string(k));

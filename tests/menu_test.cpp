@@ -69,7 +69,8 @@ TEST(Menu, TitleScreenInItsPaletteWithTheFirstArticleAtRest) {
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
       if (x >= 5 && x <= 84 && y >= 4 && y <= 43) continue;
-      ASSERT_EQ(f.vram[static_cast<std::size_t>(y * 320 + x)], image.title_picture()[static_cast<std::size_t>(y * 320 + x)])
+      ASSERT_EQ(f.vram[static_cast<std::size_t>(y * 320 + x)],
+                image.title_picture()[static_cast<std::size_t>(y * 320 + x)])
           << x << "," << y;
     }
   }
@@ -92,11 +93,13 @@ TEST(Menu, ScriptedMoves) {
       {"held", "10 50\n50 D0\n", range(12, 59), 6 * 640},
       {"up on article 0", "10 48\n20 C8\n", {}, 0},
       {"grey Down as E0 50", "10 E0 50\n11 E0 D0\n", range(12, 19), 640},
-      {"down then up", "10 50\n11 D0\n30 48\n31 C8\n", [] {
+      {"down then up", "10 50\n11 D0\n30 48\n31 C8\n",
+       [] {
          auto v = range(12, 19);
          for (auto n : range(32, 39)) v.push_back(n);
          return v;
-       }(), 0},
+       }(),
+       0},
       // Held past article 26: the strip stops at its last 40 rows; Down there does nothing.
       {"down on article 26", "10 50\n300 D0\n310 50\n320 D0\n", range(12, 219), 16'640},
       // A key pressed and released inside a move is lost: Up at 12.5, released at 13.5.
@@ -113,7 +116,8 @@ TEST(Menu, ScriptedMoves) {
     // Every moving frame is one strip row on from the frame before.
     for (std::size_t i = 2; i < r.frames.size(); ++i) {
       if (r.frames[i].retrace != r.frames[i - 1].retrace + 1) continue;
-      EXPECT_EQ(std::abs(scroll_shown(image, r.frames[i]) - scroll_shown(image, r.frames[i - 1])), 80)
+      EXPECT_EQ(std::abs(scroll_shown(image, r.frames[i]) - scroll_shown(image, r.frames[i - 1])),
+                80)
           << c.name << " at retrace " << r.frames[i].retrace;
     }
   }
@@ -137,14 +141,15 @@ TEST(Menu, EscEndsAfterThePassWithTheMaskWrittenBackThenTextMode) {
     auto image = testing::make_valid_image();
     const SimRun r = simulate_script(image, "10 01\n", mask);
     auto ev = [](int retrace, const char* e, unsigned v) {
-      return "{\"retrace\": " + std::to_string(retrace) + ", \"event\": \"" + e + "\", \"value\": " +
-             std::to_string(v) + "}";
+      return "{\"retrace\": " + std::to_string(retrace) + ", \"event\": \"" + e +
+             "\", \"value\": " + std::to_string(v) + "}";
     };
     unsigned sum = 0;
     for (auto b : image.title_palette()) sum += b;
     const std::vector<std::string> expected{
-        ev(0, "pic_read", mask), ev(0, "pic_write", mask | 2u), ev(0, "mode", 0x13), ev(0, "palette", sum),
-        ev(10, "pic_write", mask), ev(10, "mode", 3), ev(10, "exit", 0)};
+        ev(0, "pic_read", mask), ev(0, "pic_write", mask | 2u), ev(0, "mode", 0x13),
+        ev(0, "palette", sum),   ev(10, "pic_write", mask),     ev(10, "mode", 3),
+        ev(10, "exit", 0)};
     EXPECT_EQ(r.log, expected) << int(mask);
     EXPECT_EQ(r.result.end, sim::End::exited);
     EXPECT_EQ(r.result.return_code, 0);

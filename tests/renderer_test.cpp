@@ -27,19 +27,24 @@ class Renderer : public ::testing::Test {
     std::vector<std::uint8_t> px;
     for (int k = 0; k < 8; ++k) {
       const int row = line * 8 + k + dy;
-      for (int x = 0; x < 5; ++x) px.push_back(row < 176 ? image.page_buffer()[static_cast<std::size_t>(row * 320 + col * 5 + x)] : 0);
+      for (int x = 0; x < 5; ++x)
+        px.push_back(
+            row < 176 ? image.page_buffer()[static_cast<std::size_t>(row * 320 + col * 5 + x)] : 0);
     }
     return px;
   }
   std::vector<std::uint8_t> glyph(unsigned char code) {
     const auto f = image.font();
-    return std::vector<std::uint8_t>(f.begin() + (code - 32) * 40, f.begin() + (code - 32) * 40 + 40);
+    return std::vector<std::uint8_t>(f.begin() + (code - 32) * 40,
+                                     f.begin() + (code - 32) * 40 + 40);
   }
   // Page line `line` shows exactly `text` from x 0 and nothing after it.
   void expect_line(int line, const std::string& text) {
     for (int c = 0; c < 64; ++c) {
-      const auto expected = c < static_cast<int>(text.size()) ? glyph(static_cast<unsigned char>(text[static_cast<std::size_t>(c)]))
-                                                              : std::vector<std::uint8_t>(40, 0);
+      const auto expected =
+          c < static_cast<int>(text.size())
+              ? glyph(static_cast<unsigned char>(text[static_cast<std::size_t>(c)]))
+              : std::vector<std::uint8_t>(40, 0);
       ASSERT_EQ(cell(line, c), expected) << "line " << line << ", cell " << c;
     }
   }
@@ -87,7 +92,8 @@ TEST_F(Renderer, TwentyTwoFullLinesEndAtIndex1450) {
   std::string text;
   for (int i = 0; i < 22; ++i) text += std::string(64, static_cast<char>('A' + i)) + "\r\n";
   render(text);
-  const auto end = content::walk_lines(image.line_window(), 22, [](std::size_t, std::uint8_t) {}, [] {});
+  const auto end = content::walk_lines(
+      image.line_window(), 22, [](std::size_t, std::uint8_t) {}, [] {});
   ASSERT_TRUE(end);
   EXPECT_EQ(*end, 1450u);
   for (int i = 0; i < 22; ++i) expect_line(i, std::string(64, static_cast<char>('A' + i)));
@@ -113,7 +119,10 @@ TEST_F(Renderer, SixtyFifthCharacterOnTheLastLineStaysInsideThePage) {
 }
 
 TEST_F(Renderer, ControlBytesDrawABlankCellAndTheWordGoesOn) {
-  render("a\x07" "b\x1F" "c\r\n");
+  render(
+      "a\x07"
+      "b\x1F"
+      "c\r\n");
   expect_line(0, "a b c");
 }
 
@@ -134,11 +143,13 @@ TEST_F(Renderer, CopyStopsAtTheEndOfTheTextArea) {
 TEST_F(Renderer, PageWhose22ndLineEndIsNotInTheCopyEndsWhereTheCopyEnds) {
   // 1,452 characters with no line end: the pen runs on row by row inside the page.
   render(std::string(1500, 'L'));
-  EXPECT_FALSE(content::walk_lines(image.line_window(), 22, [](std::size_t, std::uint8_t) {}, [] {}));
+  EXPECT_FALSE(content::walk_lines(
+      image.line_window(), 22, [](std::size_t, std::uint8_t) {}, [] {}));
   // Each 64 characters the pen comes back to x 0 one pixel row lower: 1,452 characters reach
   // down 22 rows and end there, with no line end; below them the page is empty.
   const auto page = image.page_buffer();
-  EXPECT_TRUE(std::all_of(page.begin() + 30 * 320, page.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(page.begin() + 30 * 320, page.end(), [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(cell(2, 43, 6), glyph('L'));  // the last, character 1,451: pixel row 22, x 215
 }
 

@@ -60,11 +60,13 @@ TEST(Viewer, OpeningShowsHeaderPaletteAndTheFirstPage) {
   EXPECT_TRUE(std::equal(img.viewer_palette().begin(), img.viewer_palette().end(), f.dac.begin()));
   EXPECT_EQ(lower(f), page_at(image, 2));
   // The window's first line is the article's empty first line; "HEADING" is the second.
-  EXPECT_TRUE(std::all_of(f.vram.begin() + 48 * 320, f.vram.begin() + 56 * 320, [](std::uint8_t b) { return b == 0; }));
-  EXPECT_TRUE(std::equal(img.font().begin() + ('H' - 32) * 40, img.font().begin() + ('H' - 32) * 40 + 5,
-                         f.vram.begin() + 56 * 320));
+  EXPECT_TRUE(std::all_of(f.vram.begin() + 48 * 320, f.vram.begin() + 56 * 320,
+                          [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::equal(img.font().begin() + ('H' - 32) * 40,
+                         img.font().begin() + ('H' - 32) * 40 + 5, f.vram.begin() + 56 * 320));
   // The viewer palette is loaded at the retrace Space was read at.
-  EXPECT_NE(r.log[4].find("\"retrace\": 10, \"event\": \"palette\""), std::string::npos) << r.log[4];
+  EXPECT_NE(r.log[4].find("\"retrace\": 10, \"event\": \"palette\""), std::string::npos)
+      << r.log[4];
 }
 
 TEST(Viewer, DownIsFourFramesOfTwoRowsThenThePageOneLineOn) {
@@ -75,7 +77,9 @@ TEST(Viewer, DownIsFourFramesOfTwoRowsThenThePageOneLineOn) {
   for (int k = 1; k <= 4; ++k) {
     const auto shifted = lower(r.frames[static_cast<std::size_t>(1 + k)]);
     // Rows move up by 2k; what comes in at the bottom is the hidden line below the window.
-    EXPECT_TRUE(std::equal(shifted.begin(), shifted.end() - 2 * k * 320, base.begin() + 2 * k * 320)) << k;
+    EXPECT_TRUE(
+        std::equal(shifted.begin(), shifted.end() - 2 * k * 320, base.begin() + 2 * k * 320))
+        << k;
   }
   // One line on from the top is index 4, past the first of the two CR LF before the article.
   EXPECT_EQ(lower(r.frames[5]), page_at(image, 4));
@@ -106,7 +110,8 @@ Walk walk(content::Image image, int downs, int ups) {
     if (read > 3 + 3 * static_cast<std::size_t>(downs + ups)) return;  // the pause after Esc
     const bool down_phase = read <= 3 + 3 * static_cast<std::size_t>(downs);
     int& waits = down_phase ? w.down_waits : w.up_waits;
-    if (waits++ % 4 == 0) (down_phase ? w.down_positions : w.up_positions).push_back(image.text_pos());
+    if (waits++ % 4 == 0)
+      (down_phase ? w.down_positions : w.up_positions).push_back(image.text_pos());
   };
   hw::Pc pc(fe, image);
   run_program(pc, image);
@@ -147,13 +152,15 @@ TEST(Viewer, EscClosesAfterFiftyRetracesWithNothingDrawnBetween) {
   // Esc is read at 30.5; the pause's waits end at 31..80; the title is back in the frame of 81.
   ASSERT_EQ(retraces(r), (std::vector<std::uint64_t>{1, 11, 81}));
   auto img = image;
-  EXPECT_TRUE(std::equal(img.title_palette().begin(), img.title_palette().end(), r.frames[2].dac.begin()));
+  EXPECT_TRUE(
+      std::equal(img.title_palette().begin(), img.title_palette().end(), r.frames[2].dac.begin()));
   EXPECT_EQ(r.frames[2].vram[200 * 320 - 1], img.title_picture()[200 * 320 - 1]);
   std::vector<std::string> palettes;
   for (const auto& l : r.log) {
     if (l.find("palette") != std::string::npos) palettes.push_back(l.substr(0, l.find(',')));
   }
-  EXPECT_EQ(palettes, (std::vector<std::string>{"{\"retrace\": 0", "{\"retrace\": 10", "{\"retrace\": 80"}));
+  EXPECT_EQ(palettes,
+            (std::vector<std::string>{"{\"retrace\": 0", "{\"retrace\": 10", "{\"retrace\": 80"}));
 }
 
 TEST(Viewer, TitlePaletteIsLoadedBeforeTheTitlePictureAndHeldEscEndsTheProgram) {
@@ -165,8 +172,8 @@ TEST(Viewer, TitlePaletteIsLoadedBeforeTheTitlePictureAndHeldEscEndsTheProgram) 
   bool title_without_window_at_exit = false;
   fe.on_note = [&](const hw::Pc& pc, hw::Event e, unsigned) {
     if (e == hw::Event::palette && ++palettes == 3) {
-      header_on_screen_at_title_palette =
-          std::equal(image.header_picture().begin(), image.header_picture().end(), pc.vram().begin());
+      header_on_screen_at_title_palette = std::equal(
+          image.header_picture().begin(), image.header_picture().end(), pc.vram().begin());
     }
     if (e == hw::Event::pic_write && palettes == 3) {
       title_without_window_at_exit =
@@ -183,7 +190,8 @@ TEST(Viewer, TitlePaletteIsLoadedBeforeTheTitlePictureAndHeldEscEndsTheProgram) 
 
 TEST(Viewer, ReopeningAnArticleStartsAtItsTopAndKeepsTheSelection) {
   const auto image = short_article_image();
-  const auto r = simulate_script(image, "10 39\n11 B9\n20 50\n21 D0\n40 01\n41 81\n100 39\n101 B9\n", 0xB8, 200);
+  const auto r = simulate_script(
+      image, "10 39\n11 B9\n20 50\n21 D0\n40 01\n41 81\n100 39\n101 B9\n", 0xB8, 200);
   ASSERT_GE(r.frames.size(), 3u);
   EXPECT_EQ(r.frames.back().retrace, 101u);
   EXPECT_EQ(lower(r.frames.back()), lower(r.frames[1]));

@@ -21,7 +21,8 @@ std::vector<std::uint8_t> read_binary(const std::string& path) {
 
 void write_binary(const std::string& path, std::span<const std::uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw std::runtime_error(path + ": cannot write");
 }
 
@@ -49,7 +50,9 @@ void write_frame_png(const std::string& path, const sim::Frame& frame, int scale
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const std::size_t index = frame.vram[static_cast<std::size_t>((y / scale) * 320 + x / scale)];
-      std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)) * 3];
+      std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                               static_cast<std::size_t>(x)) *
+                              3];
       for (std::size_t c = 0; c < 3; ++c) px[c] = hw::widen_level(frame.dac[index * 3 + c]);
     }
   }

@@ -54,7 +54,8 @@ std::size_t utf8_char_size(unsigned char lead) {
 
 int utf8_length(std::string_view utf8) {
   int n = 0;
-  for (std::size_t i = 0; i < utf8.size(); i += utf8_char_size(static_cast<unsigned char>(utf8[i]))) ++n;
+  for (std::size_t i = 0; i < utf8.size(); i += utf8_char_size(static_cast<unsigned char>(utf8[i])))
+    ++n;
   return n;
 }
 
@@ -87,14 +88,16 @@ std::string cp866_to_utf8(const std::vector<std::uint8_t>& bytes) {
   std::string chunk;
   for (std::uint8_t b : bytes) {
     if (b == 0) {
-      if (!chunk.empty() && conv.run(chunk, out)) throw std::runtime_error("iconv failed on code page 866");
+      if (!chunk.empty() && conv.run(chunk, out))
+        throw std::runtime_error("iconv failed on code page 866");
       chunk.clear();
       out += kNulMarker;
     } else {
       chunk.push_back(static_cast<char>(b));
     }
   }
-  if (!chunk.empty() && conv.run(chunk, out)) throw std::runtime_error("iconv failed on code page 866");
+  if (!chunk.empty() && conv.run(chunk, out))
+    throw std::runtime_error("iconv failed on code page 866");
   return out;
 }
 

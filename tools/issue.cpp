@@ -59,16 +59,22 @@ std::string two_digits(int k) {
   return s;
 }
 
-fs::path article_path(const fs::path& dir, int k) { return dir / "articles" / (two_digits(k) + ".txt"); }
+fs::path article_path(const fs::path& dir, int k) {
+  return dir / "articles" / (two_digits(k) + ".txt");
+}
 
 }  // namespace
 
 const char* ending_name(Ending e) {
   switch (e) {
-    case Ending::none: return "none";
-    case Ending::nul: return "nul";
-    case Ending::crlf: return "crlf";
-    case Ending::crlf_nul: return "crlf-nul";
+    case Ending::none:
+      return "none";
+    case Ending::nul:
+      return "nul";
+    case Ending::crlf:
+      return "crlf";
+    case Ending::crlf_nul:
+      return "crlf-nul";
   }
   return "?";
 }
@@ -94,7 +100,8 @@ Manifest parse_manifest(const std::string& text, const std::string& file_name) {
     std::string word;
     int k = -1;
     in >> word >> k;
-    if (in.fail() || k < 0 || k >= kArticleCount) fail("expected \"article N ...\" or \"allow N ...\" with N 0..26");
+    if (in.fail() || k < 0 || k >= kArticleCount)
+      fail("expected \"article N ...\" or \"allow N ...\" with N 0..26");
     if (word == "article") {
       std::string ending;
       in >> ending;
@@ -110,7 +117,8 @@ Manifest parse_manifest(const std::string& text, const std::string& file_name) {
       std::string rule;
       int count = 0;
       in >> rule >> count;
-      if (rule != "long-line" || in.fail() || count < 0) fail("expected \"allow N long-line COUNT\"");
+      if (rule != "long-line" || in.fail() || count < 0)
+        fail("expected \"allow N long-line COUNT\"");
       m.allowed_long_lines[static_cast<std::size_t>(k)] = count;
     } else {
       fail("expected \"article\" or \"allow\"");
@@ -127,7 +135,8 @@ Manifest parse_manifest(const std::string& text, const std::string& file_name) {
 std::string format_manifest(const Manifest& m) {
   std::string out =
       "# The articles in menu order.\n"
-      "# article NUMBER ENDING LABEL   (ENDING: none, nul, crlf, crlf-nul; LABEL: up to 16 characters)\n"
+      "# article NUMBER ENDING LABEL   (ENDING: none, nul, crlf, crlf-nul; LABEL: up to 16 "
+      "characters)\n"
       "# allow NUMBER long-line COUNT  (lines over 64 characters that the editors intend)\n";
   for (int k = 0; k < kArticleCount; ++k) {
     const auto& a = m.articles[static_cast<std::size_t>(k)];
@@ -143,8 +152,10 @@ std::string format_manifest(const Manifest& m) {
 
 std::size_t article_slot_size(int k) {
   const auto& slot = kArticleSlots[static_cast<std::size_t>(k)];
-  if (content::is_last_in_block(k)) return kLastArticleBytes[static_cast<std::size_t>(slot.text_block)];
-  return static_cast<std::size_t>(kArticleSlots[static_cast<std::size_t>(k) + 1].offset - slot.offset - 1);
+  if (content::is_last_in_block(k))
+    return kLastArticleBytes[static_cast<std::size_t>(slot.text_block)];
+  return static_cast<std::size_t>(kArticleSlots[static_cast<std::size_t>(k) + 1].offset -
+                                  slot.offset - 1);
 }
 
 std::vector<std::string> placeholder_lines(const std::string& label) {
@@ -168,10 +179,11 @@ ArticleResult assemble(int k, const std::vector<std::string>& lines, Ending endi
     for (std::size_t c = 0; c < conv.bytes.size(); ++c) {
       const std::uint8_t b = conv.bytes[c];
       if ((b < 0x20 && b != 0) || b == content::kTerminator) {
-        result.errors.push_back(where + ", column " + std::to_string(c + 1) + ": " +
-                                (b == '\r'   ? std::string("carriage return (save the file with LF line ends)")
-                                 : b == 0xFF ? std::string("no-break space (0xFF ends an article)")
-                                             : "control character " + std::to_string(b)));
+        result.errors.push_back(
+            where + ", column " + std::to_string(c + 1) + ": " +
+            (b == '\r'   ? std::string("carriage return (save the file with LF line ends)")
+             : b == 0xFF ? std::string("no-break space (0xFF ends an article)")
+                         : "control character " + std::to_string(b)));
       }
     }
     enc.push_back(std::move(conv.bytes));
@@ -208,9 +220,11 @@ ArticleResult assemble(int k, const std::vector<std::string>& lines, Ending endi
   // final line end, not on the final line, whose last character closes the article.
   if (deficit % 2 == 1) {
     std::size_t last = ends_with_crlf ? enc.size() : enc.size() - 1;
-    while (last > 0 && enc[last - 1].size() >= static_cast<std::size_t>(content::kLineCells)) --last;
+    while (last > 0 && enc[last - 1].size() >= static_cast<std::size_t>(content::kLineCells))
+      --last;
     if (last == 0) {
-      result.errors.push_back(sizes + ": one byte to fill and no line with room for a space; add or cut a byte");
+      result.errors.push_back(
+          sizes + ": one byte to fill and no line with room for a space; add or cut a byte");
       return result;
     }
     enc[last - 1].push_back(' ');
@@ -239,10 +253,12 @@ ArticleResult build_article(int k, const std::vector<std::string>& lines, Ending
   return assemble(k, lines, ending, file_name, false);
 }
 
-std::array<std::uint8_t, 640> render_label(const std::vector<std::uint8_t>& text, const FontBytes& font) {
+std::array<std::uint8_t, 640> render_label(const std::vector<std::uint8_t>& text,
+                                           const FontBytes& font) {
   std::array<std::uint8_t, 640> out{};
   auto glyph_at = [&](std::uint8_t code, int row, int x) -> bool {
-    return code >= 0x20 && font[(code - 32u) * 40 + static_cast<unsigned>(row) * 5 + static_cast<unsigned>(x)] != 0;
+    return code >= 0x20 &&
+           font[(code - 32u) * 40 + static_cast<unsigned>(row) * 5 + static_cast<unsigned>(x)] != 0;
   };
   int top = 8, bottom = -1;
   for (std::uint8_t c : text) {
@@ -278,8 +294,9 @@ IndexedPicture load_picture(const fs::path& path, int width, int height, bool ne
   try {
     IndexedPicture pic = read_indexed_png(path);
     if (pic.width != width || pic.height != height) {
-      errors.push_back(path.string() + ": " + std::to_string(pic.width) + " x " + std::to_string(pic.height) +
-                       " pixels, must be " + std::to_string(width) + " x " + std::to_string(height));
+      errors.push_back(path.string() + ": " + std::to_string(pic.width) + " x " +
+                       std::to_string(pic.height) + " pixels, must be " + std::to_string(width) +
+                       " x " + std::to_string(height));
     } else if (needs_palette && pic.palette.size() != 256) {
       errors.push_back(path.string() + ": palette of " + std::to_string(pic.palette.size()) +
                        " entries, must be 256");
@@ -364,7 +381,8 @@ BuildResult build_issue(const fs::path& dir) {
     }
     std::ranges::copy(render_label(label.bytes, font), strip.begin() + (k + 2) * 640);
     const auto& slot = kArticleSlots[static_cast<std::size_t>(k)];
-    const std::size_t at = kTextBlocks[static_cast<std::size_t>(slot.text_block)].offset() + slot.offset;
+    const std::size_t at =
+        kTextBlocks[static_cast<std::size_t>(slot.text_block)].offset() + slot.offset;
     const auto& text = articles[static_cast<std::size_t>(k)].bytes;
     std::ranges::copy(text, bytes.begin() + static_cast<std::ptrdiff_t>(at));
     bytes[at + text.size()] = content::kTerminator;
@@ -391,12 +409,14 @@ BuildResult build_issue(const fs::path& dir) {
 namespace {
 
 // Finds the label text that renders to `pixels`, trying each length and each glyph per cell.
-std::optional<std::vector<std::uint8_t>> read_label(std::span<const std::uint8_t> pixels, const FontBytes& font) {
+std::optional<std::vector<std::uint8_t>> read_label(std::span<const std::uint8_t> pixels,
+                                                    const FontBytes& font) {
   if (std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p == 0; })) {
     return std::vector<std::uint8_t>{};
   }
   auto ink = [&](std::uint8_t code, int row, int x) {
-    return row >= 0 && row < 8 && font[(code - 32u) * 40 + static_cast<unsigned>(row) * 5 + static_cast<unsigned>(x)] != 0;
+    return row >= 0 && row < 8 &&
+           font[(code - 32u) * 40 + static_cast<unsigned>(row) * 5 + static_cast<unsigned>(x)] != 0;
   };
   for (int n = 1; n <= kLabelCells; ++n) {
     const int x0 = (80 - 5 * n) / 2;
@@ -460,28 +480,37 @@ void extract_issue(const content::Image& image_in, const fs::path& dir) {
     write_indexed_png(dir / name, {w, h, std::vector<std::uint8_t>(px.begin(), px.end()), pal});
   };
   write_picture("title.png", 320, 200, image.title_picture(), title_palette);
-  write_picture("header.png", 320, 48, image.header_picture(), palette_from_dac(image.viewer_palette()));
+  write_picture("header.png", 320, 48, image.header_picture(),
+                palette_from_dac(image.viewer_palette()));
   const auto strip = image.menu_strip();
-  write_picture("cap-top.png", 80, 16, std::span<const std::uint8_t>(strip).subspan(0, 1280), title_palette);
-  write_picture("cap-bottom.png", 80, 16, std::span<const std::uint8_t>(strip).subspan(29 * 640, 1280), title_palette);
+  write_picture("cap-top.png", 80, 16, std::span<const std::uint8_t>(strip).subspan(0, 1280),
+                title_palette);
+  write_picture("cap-bottom.png", 80, 16,
+                std::span<const std::uint8_t>(strip).subspan(29 * 640, 1280), title_palette);
 
   Manifest manifest;
   for (int k = 0; k < kArticleCount; ++k) {
-    const auto label = read_label(std::span<const std::uint8_t>(strip).subspan(static_cast<std::size_t>(k + 2) * 640, 640), font);
+    const auto label = read_label(
+        std::span<const std::uint8_t>(strip).subspan(static_cast<std::size_t>(k + 2) * 640, 640),
+        font);
     if (!label) {
-      throw std::runtime_error("menu_strip: the label of article " + std::to_string(k) +
-                               " is not text in the image's font; it cannot be written as a manifest label");
+      throw std::runtime_error(
+          "menu_strip: the label of article " + std::to_string(k) +
+          " is not text in the image's font; it cannot be written as a manifest label");
     }
     const std::string label_text = cp866_to_utf8(*label);
     const auto& slot = kArticleSlots[static_cast<std::size_t>(k)];
     const auto& blk = kTextBlocks[static_cast<std::size_t>(slot.text_block)];
     const std::size_t from = blk.offset() + slot.offset;
-    const auto end = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(from),
-                                bytes.begin() + static_cast<std::ptrdiff_t>(blk.end()), content::kTerminator);
+    const auto end =
+        std::find(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(blk.end()), content::kTerminator);
     std::vector<std::uint8_t> text(bytes.begin() + static_cast<std::ptrdiff_t>(from), end);
     Ending ending = Ending::none;
     auto ends_with = [&](std::initializer_list<std::uint8_t> tail) {
-      return text.size() >= tail.size() && std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()));
+      return text.size() >= tail.size() &&
+             std::equal(tail.begin(), tail.end(),
+                        text.end() - static_cast<std::ptrdiff_t>(tail.size()));
     };
     if (ends_with({0x0D, 0x0A, 0x00})) {
       ending = Ending::crlf_nul, text.resize(text.size() - 3);
@@ -501,8 +530,8 @@ void extract_issue(const content::Image& image_in, const fs::path& dir) {
         line.clear();
         ++i;
       } else if (b < 0x20 && b != 0) {
-        throw std::runtime_error(name + ": byte " + std::to_string(b) + " at offset " + std::to_string(i) +
-                                 " cannot be written in a source line");
+        throw std::runtime_error(name + ": byte " + std::to_string(b) + " at offset " +
+                                 std::to_string(i) + " cannot be written in a source line");
       } else {
         line.push_back(b);
       }
@@ -512,7 +541,8 @@ void extract_issue(const content::Image& image_in, const fs::path& dir) {
     manifest.articles[static_cast<std::size_t>(k)] = {ending, label_text};
   }
   for (const auto& f : content::check_image(image.bytes())) {
-    if (f.rule == content::Rule::long_line && f.article >= 0) ++manifest.allowed_long_lines[static_cast<std::size_t>(f.article)];
+    if (f.rule == content::Rule::long_line && f.article >= 0)
+      ++manifest.allowed_long_lines[static_cast<std::size_t>(f.article)];
   }
   write_file(dir / "manifest.txt", format_manifest(manifest));
 }

@@ -65,13 +65,14 @@ ArticleResult build_article(int article, const std::vector<std::string>& lines, 
 std::vector<std::string> placeholder_lines(const std::string& label);
 
 // The label of one article as the menu strip shows it: 80 x 8 pixels, colour 14 on 0.
-std::array<std::uint8_t, 640> render_label(const std::vector<std::uint8_t>& cp866, const FontBytes& font);
+std::array<std::uint8_t, 640> render_label(const std::vector<std::uint8_t>& cp866,
+                                           const FontBytes& font);
 
 struct BuildResult {
-  std::optional<content::Image> image;           // set only when the build succeeded
-  std::vector<std::string> notes;                // placeholders, filler, declared warnings
+  std::optional<content::Image> image;  // set only when the build succeeded
+  std::vector<std::string> notes;       // placeholders, filler, declared warnings
   std::vector<std::string> errors;
-  std::vector<content::Finding> findings;        // the checker's, on the assembled image
+  std::vector<content::Finding> findings;  // the checker's, on the assembled image
 };
 
 BuildResult build_issue(const std::filesystem::path& issue_dir);

@@ -20,11 +20,13 @@ int main(int argc, char** argv) {
   }
   const auto bytes = r.image->bytes();
   std::ofstream img(argv[2], std::ios::binary);
-  img.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  img.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   std::ofstream cpp(argv[3]);
   cpp << "// Generated from issue/ by vgazine-issue-build; do not edit.\n"
          "#include \"content/embedded_issue.hpp\"\n\n"
-         "namespace {\nalignas(16) const std::uint8_t kIssue[" << bytes.size() << "] = {\n";
+         "namespace {\nalignas(16) const std::uint8_t kIssue["
+      << bytes.size() << "] = {\n";
   static const char* digits = "0123456789abcdef";
   std::string line;
   for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -66,11 +66,13 @@ IndexedPicture read_indexed_png(const std::filesystem::path& path) {
     png_colorp plte = nullptr;
     int count = 0;
     png_get_PLTE(png, info, &plte, &count);
-    for (int i = 0; i < count; ++i) pic.palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
+    for (int i = 0; i < count; ++i)
+      pic.palette.push_back({plte[i].red, plte[i].green, plte[i].blue});
     png_bytepp rows = png_get_rows(png, info);
     pic.pixels.resize(static_cast<std::size_t>(pic.width) * static_cast<std::size_t>(pic.height));
     for (int y = 0; y < pic.height; ++y) {
-      std::copy_n(rows[y], pic.width, pic.pixels.begin() + static_cast<std::ptrdiff_t>(y) * pic.width);
+      std::copy_n(rows[y], pic.width,
+                  pic.pixels.begin() + static_cast<std::ptrdiff_t>(y) * pic.width);
     }
   }
   png_destroy_read_struct(&png, &info, nullptr);
@@ -119,7 +121,8 @@ std::vector<std::array<std::uint8_t, 3>> palette_from_dac(std::span<const std::u
   return out;
 }
 
-std::array<std::uint8_t, 768> dac_from_palette(const std::vector<std::array<std::uint8_t, 3>>& palette) {
+std::array<std::uint8_t, 768> dac_from_palette(
+    const std::vector<std::array<std::uint8_t, 3>>& palette) {
   std::array<std::uint8_t, 768> dac{};
   for (std::size_t i = 0; i < 256 && i < palette.size(); ++i) {
     for (std::size_t c = 0; c < 3; ++c) {

@@ -13,7 +13,7 @@ namespace vgazine::tools {
 struct IndexedPicture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint8_t> pixels;                 // row-major palette indices
+  std::vector<std::uint8_t> pixels;                  // row-major palette indices
   std::vector<std::array<std::uint8_t, 3>> palette;  // 8-bit RGB, as stored in PLTE
 };
 
@@ -29,6 +29,7 @@ void write_rgb_png(const std::filesystem::path& path, int width, int height,
 
 // DAC levels <-> PNG palette bytes: v8 = round(v6 * 255 / 63), v6 = round(v8 * 63 / 255).
 std::vector<std::array<std::uint8_t, 3>> palette_from_dac(std::span<const std::uint8_t, 768> dac);
-std::array<std::uint8_t, 768> dac_from_palette(const std::vector<std::array<std::uint8_t, 3>>& palette);
+std::array<std::uint8_t, 768> dac_from_palette(
+    const std::vector<std::array<std::uint8_t, 3>>& palette);
 
 }  // namespace vgazine::tools

@@ -27,8 +27,8 @@ int run_build(const std::string& dir, const std::string& out) {
   for (const auto& n : r.notes) std::cout << "note: " << n << "\n";
   for (const auto& e : r.errors) std::cerr << "error: " << e << "\n";
   if (!r.image) {
-    std::cerr << "build refused: " << r.errors.size() << (r.errors.size() == 1 ? " error" : " errors")
-              << ", no image written\n";
+    std::cerr << "build refused: " << r.errors.size()
+              << (r.errors.size() == 1 ? " error" : " errors") << ", no image written\n";
     return kContentErrors;
   }
   try {
@@ -139,8 +139,10 @@ int run_sim(const SimArgs& a) {
       const char le[4] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
                           static_cast<char>((n >> 16) & 0xFF), static_cast<char>(n >> 24)};
       frames.write(le, 4);
-      frames.write(reinterpret_cast<const char*>(f.dac.data()), static_cast<std::streamsize>(f.dac.size()));
-      frames.write(reinterpret_cast<const char*>(f.vram.data()), static_cast<std::streamsize>(f.vram.size()));
+      frames.write(reinterpret_cast<const char*>(f.dac.data()),
+                   static_cast<std::streamsize>(f.dac.size()));
+      frames.write(reinterpret_cast<const char*>(f.vram.data()),
+                   static_cast<std::streamsize>(f.vram.size()));
     };
   }
   if (a.log) options.on_log = [](const std::string& line) { std::cout << line << "\n"; };
@@ -173,7 +175,8 @@ int run_shot(const SimArgs& a, std::uint64_t at, const std::string& out, int sca
     std::cerr << "error: " << e.what() << "\n";
     return kBadInput;
   }
-  std::cout << "wrote " << out << ": frame of retrace " << last->retrace << " (" << r.describe() << ")\n";
+  std::cout << "wrote " << out << ": frame of retrace " << last->retrace << " (" << r.describe()
+            << ")\n";
   return 0;
 }
 

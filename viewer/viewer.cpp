@@ -12,12 +12,12 @@ namespace {
 using content::kTopOfText;
 
 constexpr std::size_t kRowBytes = 320;
-constexpr std::size_t kLineBytes = 2'560;       // 8 pixel rows of the page
-constexpr std::size_t kShiftBytes = 640;        // 2 pixel rows
-constexpr std::size_t kShiftedBytes = 55'680;   // 174 rows move on every shift
-constexpr std::size_t kVisibleFirst = 5'120;    // page row 16: the window's first line
-constexpr std::size_t kVisibleBytes = 48'640;   // 19 lines
-constexpr std::size_t kHeaderBytes = 15'360;    // screen rows 0..47
+constexpr std::size_t kLineBytes = 2'560;      // 8 pixel rows of the page
+constexpr std::size_t kShiftBytes = 640;       // 2 pixel rows
+constexpr std::size_t kShiftedBytes = 55'680;  // 174 rows move on every shift
+constexpr std::size_t kVisibleFirst = 5'120;   // page row 16: the window's first line
+constexpr std::size_t kVisibleBytes = 48'640;  // 19 lines
+constexpr std::size_t kHeaderBytes = 15'360;   // screen rows 0..47
 constexpr std::size_t kGlyphBytes = 40;
 constexpr std::size_t kGlyphRowBytes = 5;
 constexpr std::uint16_t kPauseRetraces = 50;
@@ -88,7 +88,8 @@ void Program::render_page() {
             // A 65th and later character on a line lands where the pen arithmetic puts it (one
             // pixel row lower per 64 cells, from x 0); on the last line, its rows that would
             // fall past the page are dropped.
-            for (std::size_t k = 0; k < 8 && pen + kRowBytes * k + kGlyphRowBytes <= page.size(); ++k) {
+            for (std::size_t k = 0; k < 8 && pen + kRowBytes * k + kGlyphRowBytes <= page.size();
+                 ++k) {
               std::memcpy(out + pen + kRowBytes * k, glyph + kGlyphRowBytes * k, kGlyphRowBytes);
             }
           }
@@ -117,11 +118,13 @@ void Program::shift_page_down() {
 }
 
 void Program::next_line() {
-  img_.text_pos() = static_cast<std::uint16_t>(content::next_line_pos(img_.text_area(), img_.text_pos()));
+  img_.text_pos() =
+      static_cast<std::uint16_t>(content::next_line_pos(img_.text_area(), img_.text_pos()));
 }
 
 void Program::prev_line() {
-  img_.text_pos() = static_cast<std::uint16_t>(content::prev_line_pos(img_.text_area(), img_.text_pos()));
+  img_.text_pos() =
+      static_cast<std::uint16_t>(content::prev_line_pos(img_.text_area(), img_.text_pos()));
 }
 
 void Program::viewer_loop() {

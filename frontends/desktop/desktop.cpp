@@ -256,7 +256,7 @@ class DesktopFrontend final : public hw::Frontend {
       if (!fs::exists(path, ec)) break;
     }
     try {
-      write_rgb_png(path, 320, 200, frame_to_rgb(vram_, dac_));
+      tools::write_rgb_png(path, 320, 200, frame_to_rgb(vram_, dac_));
       std::cout << "saved " << path.string() << std::endl;
     } catch (const std::exception& e) {
       std::cerr << "vgazine: cannot save the frame: " << e.what() << std::endl;

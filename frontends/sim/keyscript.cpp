@@ -65,7 +65,8 @@ ParsedScript parse_key_script(const std::string& text) {
         v = v * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
         ++digits;
       }
-      if (digits == 0 || digits > 2 || (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))) {
+      if (digits == 0 || digits > 2 ||
+          (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))) {
         fail(b_at, "expected a byte in hex (00..FF, no prefix)");
         break;
       }

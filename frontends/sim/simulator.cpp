@@ -38,8 +38,8 @@ class Clock final : public hw::Frontend {
 
   void note(const hw::Pc&, hw::Event event, unsigned value) override {
     if (!opt_.on_log) return;
-    opt_.on_log("{\"retrace\": " + std::to_string(half_ / 2) + ", \"event\": \"" + hw::event_name(event) +
-                "\", \"value\": " + std::to_string(value) + "}");
+    opt_.on_log("{\"retrace\": " + std::to_string(half_ / 2) + ", \"event\": \"" +
+                hw::event_name(event) + "\", \"value\": " + std::to_string(value) + "}");
   }
 
   std::uint64_t retrace() const { return half_ / 2; }
@@ -93,8 +93,10 @@ std::string Result::describe() const {
     case End::exited:
       return "program ended with return code " + std::to_string(return_code) + " at retrace " +
              std::to_string(retraces);
-    case End::idle: return "idle, no more input at retrace " + std::to_string(retraces);
-    case End::bound: return "stopped at retrace " + std::to_string(retraces) + " (--max-retraces)";
+    case End::idle:
+      return "idle, no more input at retrace " + std::to_string(retraces);
+    case End::bound:
+      return "stopped at retrace " + std::to_string(retraces) + " (--max-retraces)";
   }
   return {};
 }
