@@ -1,5 +1,6 @@
 // Start-up, the article menu and shutdown.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "shell/program.hpp"
@@ -33,8 +34,12 @@ void Program::draw_menu_window() {
   const auto strip = img_.menu_strip();
   const auto screen = pc_.frame_buffer();
   const std::size_t first = img_.menu_scroll();
+  static constexpr std::array<std::uint8_t, kStripRowBytes> kBlankRow{};
   for (int r = 0; r < kWindowRows; ++r) {
-    const std::uint8_t* src = strip.data() + first + static_cast<std::size_t>(r) * kStripRowBytes;
+    const std::size_t at = first + static_cast<std::size_t>(r) * kStripRowBytes;
+    // The scroll stays within the strip for any image whose menu_scroll starts as the layout
+    // has it; for one that starts elsewhere, rows past the strip show as background.
+    const std::uint8_t* src = at + kStripRowBytes <= strip.size() ? strip.data() + at : kBlankRow.data();
     std::uint8_t* dst = screen.data() + kWindowOrigin + static_cast<std::size_t>(r) * kRowBytes;
     if (r >= kBandFirst && r <= kBandLast) {
       for (std::size_t x = 0; x < kStripRowBytes; ++x) dst[x] = src[x] == 0 ? kHighlight : src[x];
