@@ -39,7 +39,8 @@ void Program::draw_menu_window() {
     const std::size_t at = first + static_cast<std::size_t>(r) * kStripRowBytes;
     // The scroll stays within the strip for any image whose menu_scroll starts as the layout
     // has it; for one that starts elsewhere, rows past the strip show as background.
-    const std::uint8_t* src = at + kStripRowBytes <= strip.size() ? strip.data() + at : kBlankRow.data();
+    const std::uint8_t* src =
+        at + kStripRowBytes <= strip.size() ? strip.data() + at : kBlankRow.data();
     std::uint8_t* dst = screen.data() + kWindowOrigin + static_cast<std::size_t>(r) * kRowBytes;
     if (r >= kBandFirst && r <= kBandLast) {
       for (std::size_t x = 0; x < kStripRowBytes; ++x) dst[x] = src[x] == 0 ? kHighlight : src[x];

@@ -296,7 +296,8 @@ TEST(Wrap, JustifiesParagraphsAndKeepsListingsAndTables) {
     lines.push_back(out.substr(at, nl - at));
     at = nl + 1;
   }
-  const auto blank = static_cast<std::size_t>(std::find(lines.begin(), lines.end(), "") - lines.begin());
+  const auto blank =
+      static_cast<std::size_t>(std::find(lines.begin(), lines.end(), "") - lines.begin());
   ASSERT_GE(blank, 2u);
   ASSERT_EQ(lines.size(), blank + 7);
   for (std::size_t i = 0; i + 1 < blank; ++i) EXPECT_EQ(tools::utf8_length(lines[i]), 64) << i;

@@ -33,12 +33,17 @@ TEST(Robustness, RandomImagesRunThroughWholeSessions) {
       for (int blk = 1; blk <= 5; ++blk) {
         for (auto& b : image.text_block(blk)) {
           const auto r = rng() % 100;
-          b = r < 3 ? 0x0D : r < 6 ? 0x0A : r < 8 ? 0x00 : r < 9 ? 0x07 : static_cast<std::uint8_t>(0x20 + rng() % 0xDF);
+          b = r < 3   ? 0x0D
+              : r < 6 ? 0x0A
+              : r < 8 ? 0x00
+              : r < 9 ? 0x07
+                      : static_cast<std::uint8_t>(0x20 + rng() % 0xDF);
         }
       }
     }
     EXPECT_GT(content::count_errors(content::check_image(image.bytes())), 0);
-    const auto r = testing::simulate_script(image, script, 0xB8, static_cast<std::uint64_t>(t + 200));
+    const auto r =
+        testing::simulate_script(image, script, 0xB8, static_cast<std::uint64_t>(t + 200));
     EXPECT_NE(r.result.end, sim::End::bound) << "seed " << seed << ": " << r.result.describe();
   }
 }

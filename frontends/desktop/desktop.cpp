@@ -2,6 +2,9 @@
 #include "frontends/desktop/desktop.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +15,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "frontends/desktop/frame.hpp"
@@ -33,7 +37,9 @@ using std::chrono::nanoseconds;
 const Clock::time_point g_process_start = Clock::now();
 
 volatile std::sig_atomic_t g_signal = 0;
-extern "C" void on_signal(int sig) { g_signal = sig; }
+extern "C" void on_signal(int sig) {
+  g_signal = sig;
+}
 
 // Thrown out of the machine's waits and reads to end the run: the window closed or a signal.
 struct Stop {
@@ -42,8 +48,20 @@ struct Stop {
 
 // After this many keyboard reads with no retrace wait, the program is polling at rest.
 constexpr int kIdleReads = 1'000;
+// From the start of the retrace to the first visible line of mode 13h: about 37 of its 449
+// lines. Drawing done by then is in the picture of that refresh.
+constexpr nanoseconds kBlanking{1'000'000};
 // While the program runs, input is looked at least this often.
 constexpr nanoseconds kPumpInterval{500'000};
+
+// One ppoll on `fd` for `ns` nanoseconds; the time type is ppoll's own.
+template <class Time>
+int poll_for(pollfd& fd, long long ns, int (*poll)(pollfd*, nfds_t, const Time*, const sigset_t*)) {
+  Time t{};
+  t.tv_sec = static_cast<decltype(t.tv_sec)>(ns / 1'000'000'000);
+  t.tv_nsec = static_cast<decltype(t.tv_nsec)>(ns % 1'000'000'000);
+  return poll(&fd, 1, &t, nullptr);
+}
 
 double seconds_since_start(Clock::time_point t) {
   return std::chrono::duration<double>(t - g_process_start).count();
@@ -68,14 +86,15 @@ class SdlVideo {
 class DesktopFrontend final : public hw::Frontend {
  public:
   DesktopFrontend(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture,
-                  const PlayOptions& options, std::FILE* stats)
+                  const PlayOptions& options, std::FILE* stats, Display* x11)
       : window_(window),
         renderer_(renderer),
         texture_(texture),
         shape_(options.square_pixels ? PixelShape::square : PixelShape::tall),
         integer_(options.integer),
         fullscreen_(options.fullscreen),
-        stats_(stats) {}
+        stats_(stats),
+        x11_(x11) {}
 
   // Retrace 0 begins now; the program starts at once.
   void start() {
@@ -87,6 +106,9 @@ class DesktopFrontend final : public hw::Frontend {
 
   void wait_retrace(const hw::Pc& pc) override {
     service(pc, Clock::now());
+    // The program has drawn what it draws after the last retrace: that is the picture the
+    // display scans out from the end of the blanking interval on.
+    present_pending(pc);
     const std::uint64_t target = next_;
     sleep_until(pc, deadline(target), false);
     if (next_ <= target) service(pc, Clock::now());
@@ -97,11 +119,13 @@ class DesktopFrontend final : public hw::Frontend {
     if (++reads_ > kIdleReads) {
       // Polling at rest: sleep until the next key or the next retrace, whichever is first. A
       // key gives the program a fresh run of reads; a retrace alone changes nothing it can see.
+      present_pending(pc);
       if (sleep_until(pc, deadline(next_), true)) reads_ = 0;
       service(pc, Clock::now());
     } else {
       const auto now = Clock::now();
       if (now >= next_deadline_) service(pc, now);
+      if (pending_ && now >= deadline(*pending_) + kBlanking) present_pending(pc);
       if (now - last_pump_ >= kPumpInterval) pump(pc);
     }
     return port_.latest();
@@ -120,6 +144,22 @@ class DesktopFrontend final : public hw::Frontend {
   bool sleep_until(const hw::Pc& pc, Clock::time_point until, bool stop_on_key) {
     for (;;) {
       if (g_signal) throw Stop{128 + g_signal};
+      if (x11_) {
+        // Events are handled before sleeping on the connection: those it has brought, those Xlib
+        // has queued on the way (e.g. while presenting) and those SDL has made itself.
+        if (readable_ || XEventsQueued(x11_, QueuedAlready) > 0 ||
+            SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+          readable_ = false;
+          if (pump(pc) && stop_on_key) return true;
+        }
+        const auto now = Clock::now();
+        if (now >= until) return false;
+        const auto left = std::chrono::duration_cast<nanoseconds>(until - now).count();
+        pollfd fd{ConnectionNumber(x11_), POLLIN, 0};
+        // Input, the deadline, or a signal.
+        if (poll_for(fd, left, &ppoll) != 0) readable_ = true;
+        continue;
+      }
       const auto now = Clock::now();
       if (now >= until) return false;
       const auto left = until - now;
@@ -153,16 +193,22 @@ class DesktopFrontend final : public hw::Frontend {
     const auto now = Clock::now();
     if (now >= next_deadline_) service(pc, now);
     switch (e.type) {
-      case SDL_QUIT: throw Stop{0};
+      case SDL_QUIT:
+        throw Stop{0};
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE: throw Stop{0};
-          case SDL_WINDOWEVENT_FOCUS_LOST: return latch(port_.release_all());
+          case SDL_WINDOWEVENT_CLOSE:
+            throw Stop{0};
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            return latch(port_.release_all());
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED:
-          case SDL_WINDOWEVENT_RESTORED: render(); return false;
-          default: return false;
+          case SDL_WINDOWEVENT_RESTORED:
+            render();
+            return false;
+          default:
+            return false;
         }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -173,7 +219,8 @@ class DesktopFrontend final : public hw::Frontend {
         if (r.action == HostAction::save_frame) save_frame();
         return latch(r.bytes);
       }
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -184,27 +231,38 @@ class DesktopFrontend final : public hw::Frontend {
     return true;
   }
 
-  // Shows the frame of the latest retrace begun by `now`, as the machine holds it; retraces
-  // before it that passed unseen are logged as such.
+  // Begins the latest retrace begun by `now`. Its frame is shown once the program has done the
+  // drawing it does in the blanking interval (at its next wait or rest), as a VGA shows what is
+  // written right after the retrace starts; retraces before it that passed unseen are logged.
   void service(const hw::Pc& pc, Clock::time_point now) {
     const auto since = std::chrono::duration_cast<nanoseconds>(now - origin_).count();
-    const std::uint64_t k = retraces_begun(static_cast<std::uint64_t>(std::max<long long>(0, since)));
+    const std::uint64_t k =
+        retraces_begun(static_cast<std::uint64_t>(std::max<long long>(0, since)));
     if (k < next_) return;
+    present_pending(pc);
     const double t_begin = seconds_since_start(now);
-    take_frame(pc);
     for (; next_ < k; ++next_) stats_.retrace(next_, t_begin, std::nullopt, hash_);
-    render_if_changed();
-    stats_.retrace(k, t_begin, seconds_since_start(Clock::now()), hash_);
+    pending_ = k;
+    pending_begin_ = t_begin;
     next_ = k + 1;
     next_deadline_ = deadline(next_);
+  }
+
+  // Shows the frame of the retrace begun last, as the machine holds it now.
+  void present_pending(const hw::Pc& pc) {
+    if (!pending_) return;
+    take_frame(pc);
+    render_if_changed();
+    stats_.retrace(*pending_, pending_begin_, seconds_since_start(Clock::now()), hash_);
+    pending_.reset();
   }
 
   // Takes the machine's frame if it differs from the one shown.
   void take_frame(const hw::Pc& pc) {
     if (!pc.take_frame_touched() && have_frame_) return;
     const bool vga = pc.mode() == hw::kModeVga;
-    if (have_frame_ && vga == shown_vga_ && (!vga || (std::ranges::equal(pc.vram(), vram_) &&
-                                                      std::ranges::equal(pc.dac(), dac_)))) {
+    if (have_frame_ && vga == shown_vga_ &&
+        (!vga || (std::ranges::equal(pc.vram(), vram_) && std::ranges::equal(pc.dac(), dac_)))) {
       return;
     }
     have_frame_ = true;
@@ -274,8 +332,12 @@ class DesktopFrontend final : public hw::Frontend {
 
   Clock::time_point origin_{};
   Clock::time_point last_pump_{};
-  std::uint64_t next_ = 1;  // the first retrace not yet shown
+  std::uint64_t next_ = 1;                // the first retrace not yet begun
+  std::optional<std::uint64_t> pending_;  // begun, its frame not yet shown
+  double pending_begin_ = 0;
   Clock::time_point next_deadline_ = Clock::time_point::max();
+  Display* x11_;  // the X connection, to sleep on with nanosecond timeouts; null: other systems
+  bool readable_ = true;
   int reads_ = 0;
 
   bool have_frame_ = false;
@@ -304,8 +366,7 @@ int play(content::Image& image, const PlayOptions& options) {
       return 2;
     }
     std::setvbuf(stats.get(), nullptr, _IOLBF, 1 << 16);
-    const double origin =
-        std::chrono::duration<double>(g_process_start.time_since_epoch()).count();
+    const double origin = std::chrono::duration<double>(g_process_start.time_since_epoch()).count();
     std::fprintf(stats.get(),
                  "# n t_begin t_presented hash [BB@t ...]; t in s since %.6f on the monotonic "
                  "clock\n",
@@ -315,9 +376,19 @@ int play(content::Image& image, const PlayOptions& options) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Presenting must never wait for the display's refresh.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
+  // Without a Wayland display, SDL's attempt at one only prints libwayland's complaint.
+  if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+  }
   SdlVideo video;
   if (!video.ok()) {
     no_display(SDL_GetError());
+    return 1;
+  }
+  // With no display SDL falls back to drivers that draw nowhere; only asked for, they are kept.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+    no_display("no X11 or Wayland display found");
     return 1;
   }
   const PixelShape shape = options.square_pixels ? PixelShape::square : PixelShape::tall;
@@ -330,12 +401,33 @@ int play(content::Image& image, const PlayOptions& options) {
     no_display(SDL_GetError());
     return 1;
   }
+  // On an X server without direct rendering (Xvfb, VNC, a forwarded display) OpenGL is
+  // emulated on the CPU at a high cost in time and memory: SDL's software renderer, drawing
+  // straight into shared memory, is cheaper there. SDL_RENDER_DRIVER still decides if set.
+  Display* x11 = nullptr;
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(window.get(), &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    Display* display = wm.info.x11.display;
+    x11 = display;
+    int op = 0, event = 0, error = 0;
+    const bool direct = XQueryExtension(display, "DRI3", &op, &event, &error) ||
+                        XQueryExtension(display, "DRI2", &op, &event, &error);
+    if (!direct && !SDL_getenv("SDL_RENDER_DRIVER")) {
+      SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+  }
   std::unique_ptr<SDL_Renderer, SdlDeleter> renderer(SDL_CreateRenderer(window.get(), -1, 0));
   if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!renderer) {
     no_display(SDL_GetError());
     return 1;
   }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer.get(), &info);
+  if (stats)
+    std::fprintf(stats.get(), "# renderer %s, video driver %s\n", info.name, driver.c_str());
   std::unique_ptr<SDL_Texture, SdlDeleter> texture(SDL_CreateTexture(
       renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200));
   if (!texture) {
@@ -348,11 +440,12 @@ int play(content::Image& image, const PlayOptions& options) {
   struct sigaction action {};
   action.sa_handler = on_signal;  // no SA_RESTART: a signal cuts a wait short
   sigemptyset(&action.sa_mask);
-  struct sigaction old_int {}, old_term {};
+  struct sigaction old_int {
+  }, old_term{};
   sigaction(SIGINT, &action, &old_int);
   sigaction(SIGTERM, &action, &old_term);
 
-  DesktopFrontend frontend(window.get(), renderer.get(), texture.get(), options, stats.get());
+  DesktopFrontend frontend(window.get(), renderer.get(), texture.get(), options, stats.get(), x11);
   frontend.redraw();
   hw::Pc pc(frontend, image);
   frontend.start();

@@ -8,9 +8,11 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 200;
 
-Rect centred(Size out, int w, int h) { return {(out.w - w) / 2, (out.h - h) / 2, w, h}; }
+Rect centred(Size out, int w, int h) {
+  return {(out.w - w) / 2, (out.h - h) / 2, w, h};
+}
 
-// The largest rectangle of aspect num : den inside `out`, sides rounded to whole pixels.
+// The largest rectangle of width : height = num : den inside `out`, sides rounded to whole pixels.
 Rect fit(Size out, int num, int den) {
   if (static_cast<long long>(out.w) * den <= static_cast<long long>(out.h) * num) {
     const int h = std::min(out.h, static_cast<int>((2LL * out.w * den + num) / (2LL * num)));

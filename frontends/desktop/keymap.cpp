@@ -29,25 +29,26 @@ constexpr Table make_table() {
   plain(SDL_SCANCODE_EQUALS, 0x0D);
   plain(SDL_SCANCODE_BACKSPACE, 0x0E);
   plain(SDL_SCANCODE_TAB, 0x0F);
-  constexpr SDL_Scancode row1[] = {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_E, SDL_SCANCODE_R,
-                                   SDL_SCANCODE_T, SDL_SCANCODE_Y, SDL_SCANCODE_U, SDL_SCANCODE_I,
-                                   SDL_SCANCODE_O, SDL_SCANCODE_P, SDL_SCANCODE_LEFTBRACKET,
-                                   SDL_SCANCODE_RIGHTBRACKET, SDL_SCANCODE_RETURN};
+  constexpr SDL_Scancode row1[] = {
+      SDL_SCANCODE_Q,     SDL_SCANCODE_W, SDL_SCANCODE_E,           SDL_SCANCODE_R,
+      SDL_SCANCODE_T,     SDL_SCANCODE_Y, SDL_SCANCODE_U,           SDL_SCANCODE_I,
+      SDL_SCANCODE_O,     SDL_SCANCODE_P, SDL_SCANCODE_LEFTBRACKET, SDL_SCANCODE_RIGHTBRACKET,
+      SDL_SCANCODE_RETURN};
   for (std::uint8_t i = 0; i < 13; ++i) plain(row1[i], static_cast<std::uint8_t>(0x10 + i));
   plain(SDL_SCANCODE_LCTRL, 0x1D);
-  constexpr SDL_Scancode row2[] = {SDL_SCANCODE_A, SDL_SCANCODE_S,         SDL_SCANCODE_D,
-                                   SDL_SCANCODE_F, SDL_SCANCODE_G,         SDL_SCANCODE_H,
-                                   SDL_SCANCODE_J, SDL_SCANCODE_K,         SDL_SCANCODE_L,
-                                   SDL_SCANCODE_SEMICOLON, SDL_SCANCODE_APOSTROPHE, SDL_SCANCODE_GRAVE};
+  constexpr SDL_Scancode row2[] = {
+      SDL_SCANCODE_A, SDL_SCANCODE_S,         SDL_SCANCODE_D,          SDL_SCANCODE_F,
+      SDL_SCANCODE_G, SDL_SCANCODE_H,         SDL_SCANCODE_J,          SDL_SCANCODE_K,
+      SDL_SCANCODE_L, SDL_SCANCODE_SEMICOLON, SDL_SCANCODE_APOSTROPHE, SDL_SCANCODE_GRAVE};
   for (std::uint8_t i = 0; i < 12; ++i) plain(row2[i], static_cast<std::uint8_t>(0x1E + i));
   plain(SDL_SCANCODE_LSHIFT, 0x2A);
   plain(SDL_SCANCODE_BACKSLASH, 0x2B);
   plain(SDL_SCANCODE_NONUSHASH, 0x2B);  // the same key position on an ISO board
-  constexpr SDL_Scancode row3[] = {SDL_SCANCODE_Z,     SDL_SCANCODE_X,      SDL_SCANCODE_C,
-                                   SDL_SCANCODE_V,     SDL_SCANCODE_B,      SDL_SCANCODE_N,
-                                   SDL_SCANCODE_M,     SDL_SCANCODE_COMMA,  SDL_SCANCODE_PERIOD,
-                                   SDL_SCANCODE_SLASH, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_KP_MULTIPLY,
-                                   SDL_SCANCODE_LALT,  SDL_SCANCODE_SPACE,  SDL_SCANCODE_CAPSLOCK};
+  constexpr SDL_Scancode row3[] = {
+      SDL_SCANCODE_Z,      SDL_SCANCODE_X,     SDL_SCANCODE_C,       SDL_SCANCODE_V,
+      SDL_SCANCODE_B,      SDL_SCANCODE_N,     SDL_SCANCODE_M,       SDL_SCANCODE_COMMA,
+      SDL_SCANCODE_PERIOD, SDL_SCANCODE_SLASH, SDL_SCANCODE_RSHIFT,  SDL_SCANCODE_KP_MULTIPLY,
+      SDL_SCANCODE_LALT,   SDL_SCANCODE_SPACE, SDL_SCANCODE_CAPSLOCK};
   for (std::uint8_t i = 0; i < 15; ++i) plain(row3[i], static_cast<std::uint8_t>(0x2C + i));
   for (std::uint8_t i = 0; i < 10; ++i) {
     plain(static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i), static_cast<std::uint8_t>(0x3B + i));
@@ -116,12 +117,16 @@ ScanBytes scan_bytes(SDL_Scancode key, bool pressed) {
   const Key k = kTable[key];
   const std::uint8_t code = pressed ? k.make : static_cast<std::uint8_t>(k.make | 0x80);
   switch (k.kind) {
-    case Kind::none: return {};
-    case Kind::plain: return bytes_of({code});
-    case Kind::extended: return bytes_of({0xE0, code});
+    case Kind::none:
+      return {};
+    case Kind::plain:
+      return bytes_of({code});
+    case Kind::extended:
+      return bytes_of({0xE0, code});
     case Kind::print_screen:
       return pressed ? bytes_of({0xE0, 0x2A, 0xE0, 0x37}) : bytes_of({0xE0, 0xB7, 0xE0, 0xAA});
-    case Kind::pause: return pressed ? bytes_of({0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}) : ScanBytes{};
+    case Kind::pause:
+      return pressed ? bytes_of({0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}) : ScanBytes{};
   }
   return {};
 }

@@ -1,2 +1,213 @@
-#!/bin/bash
-exit 77
+#!/usr/bin/env bash
+# End-to-end test of `vgazine-tool play` under Xvfb, with real X key events from xdotool.
+#
+# Usage: e2e.sh VGAZINE_TOOL X11_CLOSE
+#
+# The reader runs with --square-pixels --scale 2 and --stats. After each step (Down, Down,
+# Space, Down held, Esc) the window is captured at rest, halved, and compared with the
+# simulator's frame for the same state: `vgazine-tool shot` with a key script rebuilt from the
+# key bytes the reader logged, each at the retrace it was latched in. Then: the last Esc ends the
+# program with 0; keypad 2 acts as the cursor Down; closing the window returns 0 promptly; SIGTERM
+# ends it promptly. Every wait has a timeout. Exit 77 (skip) only when Xvfb is missing.
+set -euo pipefail
+
+tool=${1:?usage: e2e.sh VGAZINE_TOOL X11_CLOSE}
+closer=${2:?usage: e2e.sh VGAZINE_TOOL X11_CLOSE}
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: Xvfb is not installed (Debian: apt-get install xvfb); the desktop e2e test needs it"
+  exit 77
+fi
+for t in xdotool import convert compare; do
+  command -v "$t" >/dev/null || { echo "FAIL: $t is missing (install xdotool and imagemagick)"; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vgazine-e2e.XXXXXX")
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [[ -n ${KEEP:-} ]] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*.out; do [[ -s $f ]] && { echo "--- $(basename "$f")"; cat "$f"; }; done
+  exit 1
+}
+
+# A display of our own, numbered by Xvfb itself, so that tests can run side by side.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY
+export SDL_VIDEODRIVER=x11
+# Leaks inside the window system's libraries are not ours (for sanitizer builds).
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
+
+x() { timeout 10 "$@"; }
+
+# start NAME: starts the reader; sets pid and wid.
+start() {
+  name=$1
+  stats=$work/$name.stats
+  (cd "$work" && exec timeout 120 "$tool" play --square-pixels --scale 2 --stats "$stats" \
+    >"$work/$name.out" 2>&1) &
+  pid=$!
+  pids+=("$pid")
+  wid=""
+  for _ in $(seq 100); do
+    wid=$(xdotool search --pid "$(pgrep -P "$pid" -x vgazine-tool || echo 0)" --name '^vgazine$' 2>/dev/null | head -n1 || true)
+    [[ -n $wid ]] && break
+    kill -0 "$pid" 2>/dev/null || fail "$name: the reader ended at start"
+    sleep 0.1
+  done
+  [[ -n $wid ]] || fail "$name: no window after 10 s"
+  x xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
+}
+
+# Complete retrace lines of the stats log (the last line may still be being written).
+lines() { grep -v '^#' "$stats" | head -n -1; }
+
+# rest: waits until the frame has not changed, and no key came, for 60 retraces (longer than the
+# reader's own 50-retrace pause after closing an article); prints the latest retrace number.
+rest() {
+  for _ in $(seq 300); do
+    local last
+    last=$(lines | tail -n 60)
+    if [[ $(wc -l <<<"$last") -eq 60 && $(awk '{print $4}' <<<"$last" | sort -u | wc -l) -eq 1 &&
+      $(awk 'NF > 4' <<<"$last" | wc -l) -eq 0 ]]; then
+      tail -n1 <<<"$last" | awk '{print $1}'
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "$name: the frame did not come to rest within 15 s"
+}
+
+hash_at() { lines | awk -v n="$1" '$1 == n {print $4}'; }
+
+# capture STEP: the window at rest as STEP.png (halved); records the retrace it shows.
+declare -A shown
+capture() {
+  local step=$1 n1 n2
+  for _ in 1 2 3; do
+    n1=$(rest)
+    x import -window "$wid" "$work/$step-full.png" || fail "$step: import failed"
+    n2=$(rest)
+    if [[ $(hash_at "$n1") == $(hash_at "$n2") ]]; then
+      convert "$work/$step-full.png" -sample 50% "$work/$step.png"
+      shown[$step]=$n1
+      return 0
+    fi
+  done
+  fail "$step: the frame changed while it was captured"
+}
+
+# tap KEY: a press, held 0.1 s (a few retraces), and its release.
+tap() {
+  x xdotool keydown "$1"
+  sleep 0.1
+  x xdotool keyup "$1"
+}
+
+# script: the key bytes of the stats log as a key script. Bytes latched before retrace n's line
+# arrived between retraces n - 1 and n: the simulator delivers them at n - 0.5.
+script() {
+  awk '!/^#/ && NF > 4 {
+    line = ""; t = ""
+    for (i = 5; i <= NF; i++) {
+      split($i, kv, "@")
+      if (t != "" && kv[2] != t) { print "two key events within retrace " $1 > "/dev/stderr"; exit 1 }
+      t = kv[2]; line = line " " kv[1]
+    }
+    print $1 - 1 line
+  }' "$stats"
+}
+
+same() {  # same A.png B.png: identical pixels
+  local ae
+  ae=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [[ $ae == 0 ]] || { echo "$ae"; return 1; }
+}
+
+echo "== the main path: Down, Down, Space, Down held, Esc, Esc"
+start main
+capture 0-start
+tap Down
+capture 1-down
+tap Down
+capture 2-down
+tap space
+capture 3-article
+x xdotool keydown Down
+sleep 1.5
+x xdotool keyup Down
+capture 4-scrolled
+tap Escape
+capture 5-menu
+tap Escape
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the reader did not end 5 s after Esc in the menu"
+rc=0
+wait "$pid" || rc=$?
+[[ $rc == 0 ]] || fail "Esc in the menu: return code $rc, not 0"
+echo "Esc in the menu ended the reader with 0"
+
+script >"$work/main.keys" || fail "cannot rebuild the key script from $stats"
+echo "key script rebuilt from the stats log:"
+sed 's/^/  /' "$work/main.keys"
+grep -q ' 39$' "$work/main.keys" || fail "Space was not logged as 39"
+for step in 0-start 1-down 2-down 3-article 4-scrolled 5-menu; do
+  x "$tool" shot --keys "$work/main.keys" --at "${shown[$step]}" -o "$work/$step-sim.png" >/dev/null ||
+    fail "$step: shot failed"
+  same "$work/$step.png" "$work/$step-sim.png" ||
+    fail "$step: the window at retrace ${shown[$step]} differs from the simulator's frame"
+  echo "$step: the window at retrace ${shown[$step]} is the simulator's frame"
+done
+# Each step changed the picture, and closing the article brought back the menu as it was left.
+for a in 0-start 1-down 2-down 3-article 4-scrolled; do
+  for b in 1-down 2-down 3-article 4-scrolled; do
+    [[ $a < $b ]] || continue
+    same "$work/$a.png" "$work/$b.png" >/dev/null && fail "$a and $b look the same: a step did nothing"
+  done
+done
+same "$work/5-menu.png" "$work/2-down.png" >/dev/null || fail "Esc did not bring back the menu as left"
+
+echo "== keypad 2 acts as the cursor Down; closing the window returns 0"
+start keypad
+capture k0-start
+tap KP_2
+capture k1-down
+# (grep reads all its input here: with pipefail, grep -q could end the pipe early and fail it.)
+grep -v '^#' "$stats" | grep ' 50@' >/dev/null || fail "keypad 2 did not send 50"
+grep -v '^#' "$stats" | grep 'E0@' >/dev/null && fail "keypad 2 sent an E0 prefix"
+same "$work/k1-down.png" "$work/1-down.png" || fail "keypad 2 did not act as Down"
+echo "keypad 2 sent 50 (no E0) and moved the menu as Down did"
+x "$closer" "$wid" || fail "cannot send WM_DELETE_WINDOW"
+t0=$(date +%s%N)
+for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && fail "the reader still runs 1 s after its window was closed"
+rc=0
+wait "$pid" || rc=$?
+[[ $rc == 0 ]] || fail "closing the window: return code $rc, not 0"
+echo "closing the window ended the reader with 0 in $((($(date +%s%N) - t0) / 1000000)) ms"
+
+echo "== SIGTERM ends it at once"
+start signal
+rest >/dev/null
+kill -TERM "$(pgrep -P "$pid" -x vgazine-tool)"
+for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && fail "the reader still runs 1 s after SIGTERM"
+rc=0
+wait "$pid" || rc=$?
+[[ $rc == 143 ]] || fail "SIGTERM: return code $rc, not 143"
+echo "SIGTERM ended the reader with 143"
+
+echo "PASS"
