@@ -1,6 +1,7 @@
 // vgazine-tool as a user runs it: exit codes, messages and the files it writes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +20,7 @@ struct Output {
 
 const fs::path& scratch() {
   static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / "vgazine-cli-test";
+    auto d = fs::temp_directory_path() / ("vgazine-cli-test-" + std::to_string(::getpid()));
     fs::create_directories(d);
     return d;
   }();
@@ -27,7 +28,11 @@ const fs::path& scratch() {
 }
 
 Output tool(const std::string& args) {
-  const auto out = scratch() / "out.txt";
+  // One output file per call: ctest runs the tests of this file side by side.
+  static int calls = 0;
+  const auto out =
+      scratch() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                   "-" + std::to_string(++calls) + ".txt");
   const std::string cmd =
       std::string("'") + VGAZINE_TOOL + "' " + args + " > '" + out.string() + "' 2>&1";
   const int status = std::system(cmd.c_str());
