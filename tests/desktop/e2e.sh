@@ -131,6 +131,15 @@ script() {
   }' "$stats"
 }
 
+# ends_within_1s CODE WHAT: the reader ends within a second, with return code CODE.
+ends_within_1s() {
+  for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$pid" 2>/dev/null && fail "the reader still runs 1 s after $2"
+  local rc=0
+  wait "$pid" || rc=$?
+  [[ $rc == "$1" ]] || fail "$2: return code $rc, not $1"
+}
+
 same() {  # same A.png B.png: identical pixels
   local ae
   ae=$(compare -metric AE "$1" "$2" null: 2>&1) || true
@@ -192,22 +201,14 @@ same "$work/k1-down.png" "$work/1-down.png" || fail "keypad 2 did not act as Dow
 echo "keypad 2 sent 50 (no E0) and moved the menu as Down did"
 x "$closer" "$wid" || fail "cannot send WM_DELETE_WINDOW"
 t0=$(date +%s%N)
-for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$pid" 2>/dev/null && fail "the reader still runs 1 s after its window was closed"
-rc=0
-wait "$pid" || rc=$?
-[[ $rc == 0 ]] || fail "closing the window: return code $rc, not 0"
+ends_within_1s 0 "closing the window"
 echo "closing the window ended the reader with 0 in $((($(date +%s%N) - t0) / 1000000)) ms"
 
 echo "== SIGTERM ends it at once"
 start signal
 rest >/dev/null
 kill -TERM "$(pgrep -P "$pid" -x vgazine-tool)"
-for _ in $(seq 20); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$pid" 2>/dev/null && fail "the reader still runs 1 s after SIGTERM"
-rc=0
-wait "$pid" || rc=$?
-[[ $rc == 143 ]] || fail "SIGTERM: return code $rc, not 143"
+ends_within_1s 143 "SIGTERM"
 echo "SIGTERM ended the reader with 143"
 
 echo "PASS"
