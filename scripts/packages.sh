@@ -1,6 +1,6 @@
 # The Debian packages vgazine needs, and a function that installs the missing ones.
-BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev libsdl2-dev libcli11-dev)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth xdotool imagemagick)
+BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libcli11-dev)
+TEST_PACKAGES=(git libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth xdotool imagemagick procps)
 
 install_packages() {
   local missing=()
