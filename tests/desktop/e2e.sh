@@ -31,9 +31,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# On stderr, so that a failure inside a redirected or captured step is still reported.
 fail() {
-  echo "FAIL: $*"
-  for f in "$work"/*.out; do [[ -s $f ]] && { echo "--- $(basename "$f")"; cat "$f"; }; done
+  {
+    echo "FAIL: $*"
+    for f in "$work"/*.out; do [[ -s $f ]] && { echo "--- $(basename "$f")"; cat "$f"; }; done
+  } >&2
   exit 1
 }
 
@@ -73,7 +76,8 @@ start() {
 }
 
 # Complete retrace lines of the stats log (the last line may still be being written).
-lines() { grep -v '^#' "$stats" | head -n -1; }
+# None yet is no failure: grep finding no line must not end the script (errexit, pipefail).
+lines() { grep -v '^#' "$stats" | head -n -1 || true; }
 
 # rest: waits until the frame has not changed, and no key came, for 60 retraces (longer than the
 # reader's own 50-retrace pause after closing an article); prints the latest retrace number.
@@ -207,7 +211,8 @@ echo "closing the window ended the reader with 0 in $((($(date +%s%N) - t0) / 10
 echo "== SIGTERM ends it at once"
 start signal
 rest >/dev/null
-kill -TERM "$(pgrep -P "$pid" -x vgazine-tool)"
+reader=$(pgrep -P "$pid" -x vgazine-tool) || fail "signal: no reader process"
+kill -TERM "$reader"
 ends_within_1s 143 "SIGTERM"
 echo "SIGTERM ended the reader with 143"
 
