@@ -92,6 +92,7 @@ class Checker {
 
  private:
   std::uint8_t at(std::size_t offset) const { return img_[offset]; }
+  unsigned word(std::size_t offset) const { return at(offset) | (at(offset + 1) << 8u); }
 
   void check_title_picture() {
     const std::size_t base = block::title_picture.offset();
@@ -231,22 +232,20 @@ class Checker {
   }
 
   void check_working_areas() {
-    static constexpr std::array<std::uint8_t, 6> prefix{0x00, 0x00, 0x0D, 0x0A, 0x0D, 0x0A};
-    if (!std::equal(prefix.begin(), prefix.end(), img_.begin() + field::text_area)) {
+    if (!std::equal(field::text_prefix.begin(), field::text_prefix.end(),
+                    img_.begin() + field::text_area)) {
       report_.error("text_area: the prefix is not 00 00 0D 0A 0D 0A");
     }
     expect_fill(field::text_area + field::text_prefix_size, field::text_body_size, 0,
                 "text_area body");
     expect_fill(field::reserved_words, 4, 0, "data group: reserved words");
-    const unsigned pos =
-        static_cast<unsigned>(at(field::text_pos) | (at(field::text_pos + 1) << 8));
+    const unsigned pos = word(field::text_pos);
     if (pos != kTopOfText) report_.error(cat("text_pos: initial value ", pos, ", must be 2"));
     expect_fill(field::data_tail, 4, 0, "data group: tail");
     expect_fill(field::line_window, field::line_window_size, 0x20, "line_window");
     expect_fill(field::font_tail, 4, 0, "font block: tail");
     expect_fill(block::page_buffer.offset(), kPageBytes, 0, "page_buffer");
-    const unsigned scroll =
-        static_cast<unsigned>(at(field::menu_scroll) | (at(field::menu_scroll + 1) << 8));
+    const unsigned scroll = word(field::menu_scroll);
     if (scroll != 0) report_.error(cat("menu_scroll: initial value ", scroll, ", must be 0"));
     if (at(field::menu_selection) != 0) {
       report_.error(
@@ -366,8 +365,7 @@ class Checker {
   // Every position that Down and Up reach must give a page whose 22 lines lie in line_window.
   void check_pages(int k, std::span<const std::uint8_t> text) {
     std::vector<std::uint8_t> area(field::text_area_size, 0);
-    static constexpr std::array<std::uint8_t, 6> prefix{0x00, 0x00, 0x0D, 0x0A, 0x0D, 0x0A};
-    std::copy(prefix.begin(), prefix.end(), area.begin());
+    std::ranges::copy(field::text_prefix, area.begin());
     std::copy_n(text.begin(), std::min(text.size(), field::text_body_size),
                 area.begin() + field::text_prefix_size);
     const std::span<const std::uint8_t> t(area);

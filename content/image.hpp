@@ -70,14 +70,6 @@ class Image {
   std::uint8_t& menu_selection() { return data_[field::menu_selection]; }
   std::uint8_t& saved_pic_mask() { return data_[field::saved_pic_mask]; }
 
-  // Read-only views for inspection (checker, tools).
-  std::span<const std::uint8_t> view(std::size_t offset, std::size_t size) const {
-    return std::span<const std::uint8_t>(data_).subspan(offset, size);
-  }
-  std::uint16_t word_at(std::size_t offset) const {
-    return static_cast<std::uint16_t>(data_[offset] | (data_[offset + 1] << 8));
-  }
-
  private:
   template <std::size_t N>
   std::span<std::uint8_t, N> fixed(std::size_t offset) {

@@ -60,6 +60,9 @@ namespace field {
 inline constexpr std::size_t text_area = block::data_group.offset() + 0x0000;
 inline constexpr std::size_t text_area_size = 60'006;
 inline constexpr std::size_t text_prefix_size = 6;
+// Two zero bytes never read, then two empty lines that stand before every article.
+inline constexpr std::array<std::uint8_t, text_prefix_size> text_prefix{0x00, 0x00, 0x0D,
+                                                                        0x0A, 0x0D, 0x0A};
 inline constexpr std::size_t text_body_size = 60'000;
 inline constexpr std::size_t reserved_names = block::data_group.offset() + 0xEA66;  // 15 bytes
 inline constexpr std::size_t saved_pic_mask = block::data_group.offset() + 0xEA75;

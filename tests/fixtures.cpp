@@ -60,8 +60,7 @@ SimRun simulate_script(const Image& image, const std::string& script, std::uint8
 
 Image make_valid_image() {
   Image img;
-  static constexpr std::uint8_t prefix[] = {0x00, 0x00, 0x0D, 0x0A, 0x0D, 0x0A};
-  std::ranges::copy(prefix, img.text_area().begin());
+  std::ranges::copy(field::text_prefix, img.text_area().begin());
   img.text_pos() = kTopOfText;
   static constexpr std::uint8_t vga[16][3] = {
       {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},

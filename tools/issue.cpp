@@ -407,8 +407,7 @@ BuildResult build_issue(const fs::path& dir) {
   if (!errors.empty()) return result;
 
   auto bytes = image.bytes();
-  static constexpr std::array<std::uint8_t, 6> prefix{0x00, 0x00, 0x0D, 0x0A, 0x0D, 0x0A};
-  std::ranges::copy(prefix, image.text_area().begin());
+  std::ranges::copy(content::field::text_prefix, image.text_area().begin());
   image.text_pos() = content::kTopOfText;
   std::ranges::copy(dac_from_palette(title.palette), image.title_palette().begin());
   std::ranges::copy(font, image.font().begin());

@@ -46,8 +46,8 @@ void Program::load_article() {
   const auto table = img_.article_table();
   const std::size_t entry = img_.menu_selection();
   if (entry + 4 > table.size()) return;
-  const auto segment = static_cast<std::uint16_t>(table[entry] | (table[entry + 1] << 8));
-  const auto offset = static_cast<std::uint16_t>(table[entry + 2] | (table[entry + 3] << 8));
+  const std::uint16_t segment = content::Word(&table[entry]);
+  const std::uint16_t offset = content::Word(&table[entry + 2]);
   const std::size_t from = content::entry_address(segment, offset);
   const auto image = img_.bytes();
   const std::size_t block_end = std::min(content::block_end_at(from), image.size());
