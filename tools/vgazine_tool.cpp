@@ -13,6 +13,7 @@
 #include "tools/issue.hpp"
 #include "tools/png_io.hpp"
 #include "tools/wrap.hpp"
+#include "vgazine/version.hpp"
 
 namespace vgazine::tools {
 namespace {
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
   using namespace vgazine::tools;
   CLI::App app{"vgazine-tool: build, check, extract, simulate and play vgazine content images"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("vgazine-tool ") + vgazine::kVersion);
   int code = 0;
 
   std::string dir, out, path;
