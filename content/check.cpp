@@ -365,7 +365,7 @@ class Checker {
   // Every position that Down and Up reach must give a page whose 22 lines lie in line_window.
   void check_pages(int k, std::span<const std::uint8_t> text) {
     std::vector<std::uint8_t> area(field::text_area_size, 0);
-    std::ranges::copy(field::text_prefix, area.begin());
+    std::copy(field::text_prefix.begin(), field::text_prefix.end(), area.begin());
     std::copy_n(text.begin(), std::min(text.size(), field::text_body_size),
                 area.begin() + field::text_prefix_size);
     const std::span<const std::uint8_t> t(area);

@@ -27,7 +27,8 @@ static_assert(kLastScroll / kStripRowBytes + kBandLast == 231);
 
 void Program::show_title_screen() {
   pc_.load_palette(img_.title_palette());
-  std::ranges::copy(img_.title_picture(), pc_.frame_buffer().begin());
+  const auto title = img_.title_picture();
+  std::copy(title.begin(), title.end(), pc_.frame_buffer().begin());
 }
 
 void Program::draw_menu_window() {
@@ -80,7 +81,8 @@ void Program::start() {
   pc_.set_video_mode(hw::kModeVga);
   pc_.load_palette(img_.title_palette());
   content::build_article_table(img_);
-  std::ranges::copy(img_.title_picture(), pc_.frame_buffer().begin());
+  const auto title = img_.title_picture();
+  std::copy(title.begin(), title.end(), pc_.frame_buffer().begin());
   do {
     menu_step();
   } while (pc_.latest_scan_code() != hw::kEsc);

@@ -32,7 +32,8 @@ void Program::open_article() {
 }
 
 void Program::show_header() {
-  std::ranges::copy(img_.header_picture(), pc_.frame_buffer().begin());
+  const auto header = img_.header_picture();
+  std::copy(header.begin(), header.end(), pc_.frame_buffer().begin());
   pc_.load_palette(img_.viewer_palette());
 }
 
@@ -42,7 +43,7 @@ void Program::show_header() {
 void Program::load_article() {
   const auto area = img_.text_area();
   const auto body = area.subspan(content::field::text_prefix_size);
-  std::ranges::fill(body, 0);
+  std::fill(body.begin(), body.end(), 0);
   const auto table = img_.article_table();
   const std::size_t entry = img_.menu_selection();
   if (entry + 4 > table.size()) return;
@@ -69,7 +70,7 @@ void Program::render_page() {
   const std::size_t n = std::min(window.size(), area.size() - pos);
   std::copy_n(area.begin() + static_cast<std::ptrdiff_t>(pos), n, window.begin());
   std::fill(window.begin() + static_cast<std::ptrdiff_t>(n), window.end(), 0);
-  std::ranges::fill(page, 0);
+  std::fill(page.begin(), page.end(), 0);
 
   std::size_t origin = 0, pen = 0;
   std::uint8_t* const out = page.data();
