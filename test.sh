@@ -30,3 +30,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+if [[ "$sanitize" == OFF ]]; then
+  echo "== the Debian package"
+  bash tests/package/package_test.sh
+fi

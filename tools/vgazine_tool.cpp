@@ -186,7 +186,8 @@ int run_shot(const SimArgs& a, std::uint64_t at, const std::string& out, int sca
 
 int main(int argc, char** argv) {
   using namespace vgazine::tools;
-  CLI::App app{"vgazine-tool: build, check, extract, simulate and play vgazine content images"};
+  CLI::App app{"vgazine-tool: build, check, extract, simulate and play vgazine content images",
+               "vgazine-tool"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("vgazine-tool ") + vgazine::kVersion);
   int code = 0;
