@@ -59,6 +59,12 @@ int utf8_length(std::string_view utf8) {
   return n;
 }
 
+std::optional<std::size_t> invalid_utf8_offset(std::string_view text) {
+  Converter conv("UTF-32LE", "UTF-8");
+  std::string out;
+  return conv.run(text, out);
+}
+
 Cp866Result utf8_to_cp866(std::string_view utf8) {
   // The marker becomes NUL first; iconv passes NUL bytes through like any other character.
   std::string in;

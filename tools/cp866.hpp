@@ -25,6 +25,9 @@ Cp866Result utf8_to_cp866(std::string_view utf8);
 // Converts code page 866 bytes to UTF-8; 0x00 bytes become the NUL marker.
 std::string cp866_to_utf8(const std::vector<std::uint8_t>& bytes);
 
+// The byte offset of the first sequence in `text` that is not UTF-8, if any.
+std::optional<std::size_t> invalid_utf8_offset(std::string_view text);
+
 // Number of characters (code points) in a UTF-8 string.
 int utf8_length(std::string_view utf8);
 

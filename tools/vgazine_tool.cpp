@@ -12,7 +12,7 @@
 #include "tools/commands.hpp"
 #include "tools/issue.hpp"
 #include "tools/png_io.hpp"
-#include "tools/wrap.hpp"
+#include "tools/wrap_command.hpp"
 #include "vgazine/version.hpp"
 
 namespace vgazine::tools {
@@ -68,17 +68,6 @@ int run_extract(const std::string& path, const std::string& dir) {
     return kContentErrors;
   }
   std::cout << "wrote the sources of " << path << " to " << dir << "\n";
-  return 0;
-}
-
-int run_wrap(const std::string& path, int width, bool justify) {
-  try {
-    const auto bytes = read_binary(path);
-    std::cout << wrap_text(std::string(bytes.begin(), bytes.end()), width, justify);
-  } catch (const std::exception& e) {
-    std::cerr << "error: " << e.what() << "\n";
-    return kBadInput;
-  }
   return 0;
 }
 
@@ -220,13 +209,7 @@ int main(int argc, char** argv) {
     }
   });
 
-  int width = 64;
-  bool justify = false;
-  auto* wrap = app.add_subcommand("wrap", "reflow the paragraphs of a UTF-8 text");
-  wrap->add_option("FILE", path, "text file")->required();
-  wrap->add_option("--width", width, "line width in characters")->check(CLI::Range(8, 1000));
-  wrap->add_flag("--justify", justify, "spread spaces so that lines fill the width");
-  wrap->callback([&] { code = run_wrap(path, width, justify); });
+  add_wrap_command(app, code);
 
   SimArgs sim_args;
   auto* sim = app.add_subcommand("sim", "run the reader under virtual time with a key script");

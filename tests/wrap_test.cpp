@@ -1,0 +1,213 @@
+// The paragraph reflow for authors, and the `wrap` command as an author runs it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tools/cp866.hpp"
+#include "tools/wrap.hpp"
+
+namespace vgazine {
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+    lines.push_back(text.substr(at, nl - at));
+  }
+  return lines;
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+TEST(Wrap, ReflowsProseAndKeepsPreformattedBlocks) {
+  struct Case {
+    const char* name;
+    std::string in;
+    int width;
+    bool justify;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"prose joins and breaks at the width", "один два\nтри четыре пять шесть\n", 14, false,
+       "один два три\nчетыре пять\nшесть\n"},
+      {"justified: all lines but the last fill the width", "один два три четыре пять\n", 14, true,
+       "один  два  три\nчетыре пять\n"},
+      {"CR LF reads as LF", "один\r\nдва\r\n\r\nтри\r\n", 20, false, "один два\n\nтри\n"},
+      {"a line without a final line end", "один\nдва", 20, false, "один два\n"},
+      {"an indented listing", "    mov ax, 13h\n    int 10h\n", 8, true,
+       "    mov ax, 13h\n    int 10h\n"},
+      {"a tab-indented line", "\tx := 1;\nслово\n", 8, false, "\tx := 1;\nслово\n"},
+      {"a table of box-drawing characters", "┌──┬──┐\n│ a│ b│\n└──┴──┘\n", 4, false,
+       "┌──┬──┐\n│ a│ b│\n└──┴──┘\n"},
+      {"a box-drawing character inside a line", "a ║ b c d\nвторая\n", 4, false,
+       "a ║ b c d\nвторая\n"},
+      {"a hanging-indented list is kept whole",
+       "Правила:\n- первое  длинное\n  продолжение\n- второе\n", 10, true,
+       "Правила:\n- первое  длинное\n  продолжение\n- второе\n"},
+      {"a line that begins with the NUL marker", "␀   org 100h\nstart: cld\n", 8, false,
+       "␀   org 100h\nstart: cld\n"},
+      {"only the preformatted paragraph is kept", "a  b\nc\n\n  x   y\n\nd\ne\n", 20, false,
+       "a b c\n\n  x   y\n\nd e\n"},
+      {"a blank line of spaces stays as it is", "a\n   \nb\n", 20, false, "a\n   \nb\n"},
+      {"dialogue: a dash after a full stop begins a line",
+       "Кодер пришёл к врачу.\n- Доктор, я вижу всё в 256 цветах.\n- Это нормально.\n", 64, true,
+       "Кодер пришёл к врачу.\n- Доктор, я вижу всё в 256 цветах.\n- Это нормально.\n"},
+      {"questions and answers: a speaker's mark after a sentence begins a line",
+       "В: Можно ли?\nО: Можно.\nQ: Why?\nA: So.\n", 64, false,
+       "В: Можно ли?\nО: Можно.\nQ: Why?\nA: So.\n"},
+      {"a dash that goes on a sentence joins it", "Сто шагов\n- это мало.\n", 64, false,
+       "Сто шагов - это мало.\n"},
+      {"a word with a colon is no speaker's mark", "Итак.\nИтог: да.\n", 64, false,
+       "Итак. Итог: да.\n"},
+      {"a lone dash never begins a line", "Сегмент - это много\n", 10, false,
+       "Сегмент -\nэто много\n"},
+      {"a dash goes down with the word before it", "ab cd ef - gh\n", 8, false, "ab cd\nef - gh\n"},
+      {"a word longer than the width has a line of its own", "a\nдлинноеслово b\n", 5, true,
+       "a\nдлинноеслово\nb\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tools::wrap_text(c.in, c.width, c.justify), c.out) << c.name;
+  }
+}
+
+// The shipped articles: every preformatted line comes out as it went in, in order; prose lines
+// keep the width; and a second run changes nothing.
+TEST(Wrap, ShippedArticlesKeepTheirListingsAndTablesAndWrapOnlyOnce) {
+  for (int k = 0; k < 27; ++k) {
+    const auto path = fs::path(VGAZINE_SOURCE_DIR) / "issue" / "articles" /
+                      ((k < 10 ? "0" : "") + std::to_string(k) + ".txt");
+    const std::string source = read(path);
+    ASSERT_FALSE(source.empty()) << path;
+    const std::string once = tools::wrap_text(source, 64, true);
+    EXPECT_EQ(tools::wrap_text(once, 64, true), once) << path;
+    const auto out = lines_of(once);
+    std::size_t at = 0;
+    int kept = 0;
+    for (const auto& line : lines_of(source)) {
+      const bool listing = !line.empty() && (line[0] == ' ' || line.starts_with("␀") ||
+                                             line.find("│") != std::string::npos);
+      if (!listing) continue;
+      ++kept;
+      while (at < out.size() && out[at] != line) ++at;
+      EXPECT_LT(at, out.size()) << path << ": lost or changed: " << line;
+    }
+    for (const auto& line : out) {
+      EXPECT_LE(tools::utf8_length(line), k == 17 ? 65 : 64) << path << ": " << line;
+    }
+    if (k == 5) {
+      EXPECT_GT(kept, 20) << "article 5 holds two listings";
+    }
+  }
+}
+
+TEST(Wrap, FindsTheFirstByteThatIsNotUtf8) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int line, column;  // 0: valid
+  };
+  const Case cases[] = {
+      {"valid, with Cyrillic and box drawing", "при\nвет ║\n", 0, 0},
+      {"a stray continuation byte", "ok\nпри\x80", 2, 4},
+      {"a truncated sequence at the end", "ok\nab\xD0", 2, 3},
+      {"a lead byte before ASCII", "\xC3(x", 1, 1},
+      {"an overlong slash", "abc\xC0\xAF", 1, 4},
+      {"a UTF-16 surrogate", "x\n\n  \xED\xA0\x80", 3, 3},
+      {"code page 866 itself", "\xAF\xE0\xA8", 1, 1},
+  };
+  for (const auto& c : cases) {
+    const auto at = tools::find_invalid_utf8(c.text);
+    if (c.line == 0) {
+      EXPECT_FALSE(at) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(at) << c.name;
+    EXPECT_EQ(at->line, c.line) << c.name;
+    EXPECT_EQ(at->column, c.column) << c.name;
+  }
+}
+
+struct Output {
+  int code;
+  std::string out, err;
+};
+
+// Runs vgazine-tool with `args` in a shell, `input` on its standard input.
+Output tool(const std::string& args, const std::string& input = "") {
+  static int calls = 0;
+  const auto base = fs::temp_directory_path() / ("vgazine-wrap-test-" + std::to_string(::getpid()) +
+                                                 "-" + std::to_string(++calls));
+  write(base.string() + ".in", input);
+  const std::string cmd = std::string("'") + VGAZINE_TOOL + "' " + args + " < '" + base.string() +
+                          ".in' > '" + base.string() + ".out' 2> '" + base.string() + ".err'";
+  const int status = std::system(cmd.c_str());
+  Output o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(base.string() + ".out"),
+           read(base.string() + ".err")};
+  for (const char* ext : {".in", ".out", ".err"}) fs::remove(base.string() + ext);
+  return o;
+}
+
+TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
+  const auto dir = fs::temp_directory_path() / ("vgazine-wrap-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto file = dir / "article.txt";
+  const auto link = dir / "link.txt";
+  write(file, "один\r\nдва\r\n");
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("article.txt", link);
+  write(dir / "latin1.txt", "ok\n\n  caf\xE9\n");
+
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string input;
+    int code;
+    std::string out;  // all of stdout
+    std::string err;  // in stderr
+  };
+  const Case cases[] = {
+      {"standard input", "wrap --width 10 -", "один два три\n", 0, "один два\nтри\n", ""},
+      {"in place through a link", "wrap --in-place " + link.string(), "", 0,
+       "wrote " + link.string() + "\n", ""},
+      {"in place again", "wrap -i " + file.string(), "", 0, file.string() + ": unchanged\n", ""},
+      {"--in-place with standard input", "wrap -i -", "a\n", 2, "",
+       "error: --in-place rewrites a file; it cannot be used with \"-\""},
+      {"invalid UTF-8 from a file", "wrap " + (dir / "latin1.txt").string(), "", 1, "",
+       "error: " + (dir / "latin1.txt").string() + ", line 3, column 6: not UTF-8"},
+      {"invalid UTF-8 from standard input", "wrap -", "\xFF", 1, "",
+       "error: standard input, line 1, column 1: not UTF-8"},
+      {"a missing file", "wrap " + (dir / "none.txt").string(), "", 2, "", "none.txt: cannot read"},
+      {"a folder", "wrap " + dir.string(), "", 2, "", ": cannot read"},
+  };
+  for (const auto& c : cases) {
+    const Output o = tool(c.args, c.input);
+    EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.out << o.err;
+    EXPECT_EQ(o.out, c.out) << c.name;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << c.name << "\n" << o.err;
+  }
+  EXPECT_EQ(read(file), "один два\n");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::status(file).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(read(dir / "latin1.txt"), "ok\n\n  caf\xE9\n");
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 3u) << "no temporary file is left behind";
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vgazine
