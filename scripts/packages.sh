@@ -2,7 +2,7 @@
 BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libcli11-dev help2man)
 # What scripts/package.sh needs to make and check the Debian package.
 PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db)
-TEST_PACKAGES=(git libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth xdotool imagemagick procps)
+TEST_PACKAGES=(git libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth xdotool imagemagick procps nasm)
 
 install_packages() {
   local missing=()

@@ -6,6 +6,7 @@
 //   font.txt              the 5 x 8 font (see font_text.hpp)
 //   title.png, header.png indexed pictures whose PLTE is their palette
 //   cap-top.png, cap-bottom.png   the menu strip's 80 x 16 caps
+//   listings.txt          the programs printed in the articles (see listings.hpp); not built
 #pragma once
 
 #include <array>
