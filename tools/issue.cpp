@@ -452,8 +452,6 @@ BuildResult build_issue(const fs::path& dir) {
   return result;
 }
 
-namespace {
-
 // Finds the label text that renders to `pixels`: for each length and placement, the glyph of
 // each cell, then the whole label drawn again to confirm it.
 std::optional<std::vector<std::uint8_t>> read_label(std::span<const std::uint8_t> pixels,
@@ -487,6 +485,8 @@ std::optional<std::vector<std::uint8_t>> read_label(std::span<const std::uint8_t
   }
   return std::nullopt;
 }
+
+namespace {
 
 std::string join_lines(const std::vector<std::string>& lines) {
   std::string out;

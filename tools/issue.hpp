@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ std::vector<std::string> placeholder_lines(const std::string& label);
 // The label of one article as the menu strip shows it: 80 x 8 pixels, colour 14 on 0.
 std::array<std::uint8_t, 640> render_label(const std::vector<std::uint8_t>& cp866,
                                            const FontBytes& font);
+// The label text (code page 866) that renders to a label block's 640 pixels, or nothing when
+// they are not a label in `font`.
+std::optional<std::vector<std::uint8_t>> read_label(std::span<const std::uint8_t> pixels,
+                                                    const FontBytes& font);
 
 struct BuildResult {
   std::optional<content::Image> image;  // set only when the build succeeded

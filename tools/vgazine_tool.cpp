@@ -12,6 +12,7 @@
 #include "tools/commands.hpp"
 #include "tools/issue.hpp"
 #include "tools/png_io.hpp"
+#include "tools/text_out.hpp"
 #include "tools/wrap_command.hpp"
 #include "vgazine/version.hpp"
 
@@ -232,6 +233,7 @@ int main(int argc, char** argv) {
   shot->add_option("--scale", scale, "whole-number scale")->check(CLI::Range(1, 16));
   shot->callback([&] { code = run_shot(shot_args, at, out, scale); });
 
+  add_text_command(app, code);
   register_extra_commands(app, code);
 
   try {

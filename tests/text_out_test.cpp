@@ -1,0 +1,172 @@
+// Article text out: the page's line breaks, and the round trip with the issue's sources.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "content/embedded_issue.hpp"
+#include "tests/fixtures.hpp"
+#include "tools/commands.hpp"
+#include "tools/cp866.hpp"
+#include "tools/issue.hpp"
+#include "tools/text_out.hpp"
+
+namespace vgazine {
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> bytes_of(const std::string& s) {
+  return {s.begin(), s.end()};
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(TextOut, BreaksLinesAsThePageDoes) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"CR LF ends a line", std::string("\r\nab\r\ncd\r\n"), "\nab\ncd\n"},
+      {"no final line end", std::string("\r\nab\r\ncd"), "\nab\ncd\n"},
+      {"closing NUL after a line end adds nothing", std::string("\r\nab\r\n\0", 7), "\nab\n"},
+      {"closing NUL after a character ends the line", std::string("\r\nab\0", 5), "\nab\n"},
+      {"NUL inside a line breaks it and drops the next byte", std::string("\r\nab\0xcd\r\n", 10),
+       "\nab\ncd\n"},
+      {"NUL at a line start after an empty line", std::string("\r\n\r\n\0   x\r\n", 11),
+       "\n\n\n  x\n"},
+      {"two NULs inside: one line end, the second eaten", std::string("\r\nab\0\0cd\r\n", 10),
+       "\nab\ncd\n"},
+      {"control bytes show as blank cells",
+       std::string("\r\na\x01"
+                   "b\r\n"),
+       "\na b\n"},
+      {"code page 866", std::string("\r\n\x8F\xE0\xA8\xA2\xA5\xE2 \xF0\r\n"), "\nПривет Ё\n"},
+      {"box drawing", std::string("\r\n\xC9\xCD\xBB\r\n"), "\n╔═╗\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tools::article_as_text(bytes_of(c.bytes)), c.text) << c.name;
+  }
+}
+
+// The text of the shipped issue is its sources with the builder's filler lines (and filler
+// space) added and each NUL mark turned into the break the page shows.
+TEST(TextOut, RoundTripsWithTheIssueSources) {
+  const fs::path dir = fs::path(VGAZINE_SOURCE_DIR) / "issue";
+  const content::Image image(content::embedded_issue());
+  const auto manifest = tools::parse_manifest(read_text(dir / "manifest.txt"), "manifest.txt");
+  int nul_marks = 0, fillers = 0;
+  for (int k = 0; k < content::kArticleCount; ++k) {
+    SCOPED_TRACE("article " + std::to_string(k));
+    char name[8];
+    std::snprintf(name, sizeof name, "%02d.txt", k);
+    const auto source = lines_of(read_text(dir / "articles" / name));
+    const auto ending = manifest.articles[static_cast<std::size_t>(k)].ending;
+    const auto build = tools::build_article(k, source, ending, name).build;
+    ASSERT_TRUE(build);
+
+    std::vector<std::string> want;
+    for (const auto& line : source) {
+      const auto at = line.find(tools::kNulMarker);
+      if (at == std::string::npos) {
+        want.push_back(line);
+        continue;
+      }
+      ++nul_marks;
+      want.push_back(line.substr(0, at));
+      want.push_back(line.substr(at + tools::kNulMarker.size() + 1));  // one byte eaten
+    }
+    auto got = lines_of(tools::article_as_text(tools::article_bytes(image, k)));
+    // Filler lines stand at the end, or before the final line of an article with no final line
+    // end; the filler space ends the last line with room for it.
+    const bool final_line_end = ending == tools::Ending::crlf || ending == tools::Ending::crlf_nul;
+    const auto filler_at =
+        static_cast<std::ptrdiff_t>(got.size()) - (final_line_end ? 0 : 1) - build->filler_lines;
+    ASSERT_GE(filler_at, 0);
+    for (int i = 0; i < build->filler_lines; ++i) EXPECT_EQ(got[filler_at + i], "");
+    got.erase(got.begin() + filler_at, got.begin() + filler_at + build->filler_lines);
+    fillers += build->filler_lines;
+    ASSERT_EQ(got.size(), want.size());
+    int spaces = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (got[i] != want[i]) {
+        ++spaces;
+        EXPECT_EQ(got[i], want[i] + " ") << "line " << i + 1;
+      }
+    }
+    EXPECT_EQ(spaces, build->filler_space ? 1 : 0);
+  }
+  EXPECT_EQ(nul_marks, 2);  // the two of article 5
+  EXPECT_GT(fillers, 0);
+}
+
+TEST(TextOut, HeadingsReadTheLabelsInTheirScript) {
+  const content::Image shipped(content::embedded_issue());
+  struct Case {
+    int article;
+    std::string heading;
+  };
+  for (const Case& c : {Case{0, "== 0 ОТ РЕДАКЦИИ =="}, Case{3, "== 3 РЕЖИМ 13H =="},
+                        Case{9, "== 9 КОДИРОВКА 866 =="}, Case{15, "== 15 ПАМЯТЬ DOS =="},
+                        Case{23, "== 23 СЕТИ И BBS =="}}) {
+    EXPECT_EQ(tools::article_heading(shipped, c.article), c.heading + "\n");
+  }
+  // Labels that are not text in the image's font leave the number alone.
+  EXPECT_EQ(tools::article_heading(testing::make_valid_image(), 4), "== 4 ==\n");
+}
+
+TEST(TextOut, CommandWritesOneArticleOrAll) {
+  const auto dir = fs::temp_directory_path() / ("vgazine-text-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto synthetic = testing::make_valid_image();
+  const std::string body("\r\nfirst\r\n\0 second\r\n", 19);
+  auto text = testing::article_text(7, {});
+  std::copy(body.begin(), body.end(), text.begin());
+  testing::put_article(synthetic, 7, text);
+  tools::write_binary((dir / "s.img").string(), synthetic.bytes());
+
+  auto run = [&](const std::string& args) {
+    const std::string cmd = std::string("'") + VGAZINE_TOOL + "' text " + args + " > '" +
+                            (dir / "out.log").string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(
+      run("--image " + (dir / "s.img").string() + " --article 7 -o " + (dir / "7.txt").string()), 0)
+      << read_text(dir / "out.log");
+  const auto seven = read_text(dir / "7.txt");
+  EXPECT_EQ(seven.substr(0, 15), "\nfirst\n\nsecond\n");
+  EXPECT_EQ(seven, tools::article_as_text(tools::article_bytes(synthetic, 7)));
+  EXPECT_NE(read_text(dir / "out.log").find("wrote "), std::string::npos);
+
+  ASSERT_EQ(run("-o " + (dir / "all.txt").string()), 0) << read_text(dir / "out.log");
+  const content::Image shipped(content::embedded_issue());
+  std::string all;
+  for (int k = 0; k < content::kArticleCount; ++k)
+    all += tools::article_heading(shipped, k) +
+           tools::article_as_text(tools::article_bytes(shipped, k));
+  EXPECT_EQ(read_text(dir / "all.txt"), all);
+
+  EXPECT_EQ(run("--article 27"), 2);
+  EXPECT_EQ(run("--image " + (dir / "missing.img").string()), 2);
+  EXPECT_NE(read_text(dir / "out.log").find("missing.img: cannot read"), std::string::npos);
+  EXPECT_EQ(run("-o " + (dir / "no-such-dir" / "x.txt").string()), 2);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vgazine

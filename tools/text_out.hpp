@@ -1,0 +1,32 @@
+// The articles of a content image as UTF-8 text, each line as the reader's page shows it.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "content/image.hpp"
+
+namespace vgazine::tools {
+
+// The bytes of article `k` (0..26) in `image`: from its start up to its terminator, or to the
+// end of its block when the terminator is missing.
+std::vector<std::uint8_t> article_bytes(const content::Image& image, int k);
+
+// One article as UTF-8 lines, each ended by "\n". A CR or a NUL ends a line and takes the byte
+// after it along, as on the page; a NUL that closes the article after a line end adds nothing.
+// Other control bytes show as spaces, the blank cells the page draws for them.
+std::string article_as_text(std::span<const std::uint8_t> bytes);
+
+// The heading line that stands before an article when all are written: "== 5 LABEL ==", the
+// label read from the menu strip, or "== 5 ==" when it is not text in the image's font.
+std::string article_heading(const content::Image& image, int k);
+
+// `vgazine-tool text`.
+void add_text_command(CLI::App& app, int& code);
+
+}  // namespace vgazine::tools
