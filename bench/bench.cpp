@@ -1,10 +1,11 @@
-// Benchmarks: simulated retraces per second for menu and scrolling sessions, and the cost of
-// the page renderer and of one scroll frame.
+// Benchmarks: simulated retraces per second for menu and scrolling sessions, the cost of the
+// page renderer and of one scroll frame, and of the content checker.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "content/check.hpp"
 #include "content/embedded_issue.hpp"
 #include "frontends/sim/simulator.hpp"
 #include "shell/program.hpp"
@@ -81,6 +82,26 @@ void BM_ShiftPageUpAndPresent(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ShiftPageUpAndPresent)->Unit(benchmark::kMicrosecond);
+
+// The content checker on the shipped issue (every article valid, so every page is walked), and
+// on an all-zero image, where every text rule is broken many times over.
+void BM_CheckShippedIssue(benchmark::State& state) {
+  const auto bytes = content::embedded_issue();
+  for (auto _ : state) {
+    auto findings = content::check_image(bytes);
+    benchmark::DoNotOptimize(findings);
+  }
+}
+BENCHMARK(BM_CheckShippedIssue)->Unit(benchmark::kMicrosecond);
+
+void BM_CheckAllZeroImage(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes(content::kImageSize, 0);
+  for (auto _ : state) {
+    auto findings = content::check_image(bytes);
+    benchmark::DoNotOptimize(findings);
+  }
+}
+BENCHMARK(BM_CheckAllZeroImage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vgazine

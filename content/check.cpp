@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
-#include <sstream>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "content/layout.hpp"
@@ -27,11 +29,23 @@ constexpr int kInk = 10;
 constexpr int kLabelInk = 14;
 constexpr int kHeaderBackground = 49;
 
+void put(std::string& s, std::string_view v) {
+  s += v;
+}
+void put(std::string& s, char c) {
+  s += c;
+}
+template <class T>
+requires std::is_integral_v<T>
+void put(std::string& s, T v) {
+  s += std::to_string(v);
+}
+
 template <class... T>
 std::string cat(const T&... parts) {
-  std::ostringstream out;
-  (out << ... << parts);
-  return out.str();
+  std::string s;
+  (put(s, parts), ...);
+  return s;
 }
 
 std::string hex2(unsigned v) {
@@ -41,6 +55,40 @@ std::string hex2(unsigned v) {
 
 std::string hex4(unsigned v) {
   return hex2(v >> 8) + hex2(v & 0xFF).substr(2);
+}
+
+// The checker reads every byte of the image, so its scans go eight bytes at a time.
+constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+
+std::uint64_t word_at(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The index of the first byte below `limit` (at most 0x80) at or after `i`, or bytes.size(): a
+// word holds such a byte exactly when (w - limit * 0x01..01) & ~w & 0x80..80 is not zero.
+std::size_t skip_at_least(std::span<const std::uint8_t> bytes, std::size_t i, std::uint8_t limit) {
+  for (; i + 8 <= bytes.size(); i += 8) {
+    const std::uint64_t w = word_at(bytes.data() + i);
+    if (((w - limit * kOnes) & ~w & kHighs) != 0) break;
+  }
+  while (i < bytes.size() && bytes[i] >= limit) ++i;
+  return i;
+}
+
+// The index of the first byte other than `value` at or after `i`, or bytes.size().
+std::size_t skip_equal(std::span<const std::uint8_t> bytes, std::size_t i, std::uint8_t value) {
+  for (; i + 8 <= bytes.size(); i += 8) {
+    if (word_at(bytes.data() + i) != value * kOnes) break;
+  }
+  while (i < bytes.size() && bytes[i] == value) ++i;
+  return i;
+}
+
+// Text bytes of 0x20 and above are plain characters; the ones below need a closer look.
+std::size_t skip_plain(std::span<const std::uint8_t> text, std::size_t i) {
+  return skip_at_least(text, i, 0x20);
 }
 
 // Collects findings; a rule broken by many pixels is reported once, with a count.
@@ -102,16 +150,28 @@ class Checker {
     PixelRule outline(report_,
                       "title_picture: menu frame outline (x 1..88, y 1..46) not colour 11");
     PixelRule rest(report_, "title_picture: outside the menu frame, colour below 16");
+    // Row by row; the frame's columns one by one, the rest of each row in one run. Each rule
+    // still meets its pixels in reading order, so its first offender is the same.
+    constexpr int kFrameRight = 88, kFrameBottom = 46;
     for (int y = 0; y < kScreenHeight; ++y) {
-      for (int x = 0; x < kScreenWidth; ++x) {
-        const int c = at(base + static_cast<std::size_t>(y * kScreenWidth + x));
-        const bool in_field = x >= 4 && x <= 85 && y >= 4 && y <= 43;
-        const bool in_band = !in_field && x >= 2 && x <= 87 && y >= 2 && y <= 45;
-        const bool in_outline = !in_field && !in_band && x >= 1 && x <= 88 && y >= 1 && y <= 46;
-        if (in_field && c != 0) field.bad(x, y, c);
-        if (in_band && c != 1) band.bad(x, y, c);
-        if (in_outline && c != 11) outline.bad(x, y, c);
-        if (!in_field && !in_band && !in_outline && c < 16) rest.bad(x, y, c);
+      const std::uint8_t* row = &img_[base + static_cast<std::size_t>(y * kScreenWidth)];
+      int x = 0;
+      if (y <= kFrameBottom) {
+        for (; x <= kFrameRight; ++x) {
+          const int c = row[x];
+          const bool in_field = x >= 4 && x <= 85 && y >= 4 && y <= 43;
+          const bool in_band = !in_field && x >= 2 && x <= 87 && y >= 2 && y <= 45;
+          const bool in_outline = !in_field && !in_band && x >= 1 && y >= 1;
+          if (in_field && c != 0) field.bad(x, y, c);
+          if (in_band && c != 1) band.bad(x, y, c);
+          if (in_outline && c != 11) outline.bad(x, y, c);
+          if (!in_field && !in_band && !in_outline && c < 16) rest.bad(x, y, c);
+        }
+      }
+      const std::span<const std::uint8_t> line(row, kScreenWidth);
+      for (auto i = skip_at_least(line, static_cast<std::size_t>(x), 16); i < line.size();
+           i = skip_at_least(line, i + 1, 16)) {
+        rest.bad(static_cast<int>(i), y, line[i]);
       }
     }
   }
@@ -187,8 +247,9 @@ class Checker {
           const int y = blk * kStripBlockRows + r;
           const int c = at(base + static_cast<std::size_t>(y * kStripWidth + x));
           if (cap) {
-            static constexpr std::array<int, 8> ok{0, 2, 3, 4, 7, 8, 9, 15};
-            if (std::find(ok.begin(), ok.end(), c) == ok.end()) colours.bad(x, y, c);
+            constexpr unsigned kCapColours =
+                1u << 0 | 1u << 2 | 1u << 3 | 1u << 4 | 1u << 7 | 1u << 8 | 1u << 9 | 1u << 15;
+            if (c > 15 || (kCapColours >> c & 1u) == 0) colours.bad(x, y, c);
           } else {
             if (c != 0 && c != kLabelInk) colours.bad(x, y, c);
             if ((r == 0 || r == kStripBlockRows - 1) && c != 0) margin.bad(x, y, c);
@@ -221,10 +282,12 @@ class Checker {
 
   void expect_fill(std::size_t offset, std::size_t size, std::uint8_t value,
                    const std::string& what) {
-    std::size_t bad = 0, first = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      if (at(offset + i) != value && bad++ == 0) first = i;
-    }
+    const auto bytes = img_.subspan(offset, size);
+    const std::size_t first = skip_equal(bytes, 0, value);
+    if (first == size) return;
+    const auto bad = static_cast<std::size_t>(
+        std::count_if(bytes.begin() + static_cast<std::ptrdiff_t>(first), bytes.end(),
+                      [value](std::uint8_t b) { return b != value; }));
     if (bad > 0) {
       report_.error(cat(what, ": ", bad, " of ", size, " bytes are not ", hex2(value),
                         " in the image, the first at byte ", first));
@@ -269,10 +332,11 @@ class Checker {
                           ", not the previous article's terminator"),
                       k);
       }
-      const auto end_it =
-          std::find(data.begin() + static_cast<std::ptrdiff_t>(start), data.end(), kTerminator);
-      const std::size_t end = static_cast<std::size_t>(end_it - data.begin());
-      if (end_it == data.end()) {
+      const void* found = std::memchr(data.data() + start, kTerminator, data.size() - start);
+      const std::size_t end =
+          found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data.data())
+                : data.size();
+      if (!found) {
         report_.error(cat("article ", k, ": no terminator 0xFF inside ", blk.name), k);
       } else if (!is_last_in_block(k)) {
         const std::size_t next = kArticleSlots[static_cast<std::size_t>(k) + 1].offset;
@@ -323,7 +387,11 @@ class Checker {
     };
     for (std::size_t i = 0; i < text.size();) {
       const std::uint8_t b = text[i];
-      if (b == kCR) {
+      if (b >= 0x20) {  // a run of plain characters, the common case
+        const std::size_t from = i;
+        i = skip_plain(text, i);
+        cells += static_cast<int>(i - from);
+      } else if (b == kCR) {
         end_of_line();
         if (i + 1 >= text.size() || text[i + 1] != kLF) {
           report_.error(cat("article ", k, ", line ", line, ": CR without LF"), k);
@@ -363,30 +431,100 @@ class Checker {
   }
 
   // Every position that Down and Up reach must give a page whose 22 lines lie in line_window.
+  // The renderer reads a page from p as walk_lines does: a line ends at the first NUL or CR at or
+  // after its start, and the next line starts two bytes on. So the checker lists the NUL and CR
+  // bytes once and steps from line end to line end, instead of walking up to 1,452 bytes for each
+  // of the two pages at every line of the article.
   void check_pages(int k, std::span<const std::uint8_t> text) {
-    std::vector<std::uint8_t> area(field::text_area_size, 0);
-    std::copy(field::text_prefix.begin(), field::text_prefix.end(), area.begin());
-    std::copy_n(text.begin(), std::min(text.size(), field::text_body_size),
-                area.begin() + field::text_prefix_size);
-    const std::span<const std::uint8_t> t(area);
+    const std::size_t copied = std::min(text.size(), field::text_body_size);
+    std::copy(field::text_prefix.begin(), field::text_prefix.end(), area_.begin());
+    std::copy_n(text.begin(), copied, area_.begin() + field::text_prefix_size);
+    const std::span<const std::uint8_t> t(area_);
+    // Behind the copied text the area is zero, and every zero byte ends a line; before it, the
+    // line ends are the NUL and CR bytes, listed in order.
+    const std::size_t zeros_from = field::text_prefix_size + copied;
+    ends_.clear();
+    for (std::size_t i = skip_plain(t, 0); i < zeros_from; i = skip_plain(t, i + 1)) {
+      if (t[i] == kNUL || t[i] == kCR) ends_.push_back(i);
+    }
+    // The first line end at or after i, searching ends_ from `from` on.
+    auto line_end_from = [&](std::size_t i, std::size_t& from) -> std::size_t {
+      if (i >= zeros_from) return i;
+      while (from < ends_.size() && ends_[from] < i) ++from;
+      return from < ends_.size() ? ends_[from] : zeros_from;
+    };
+    // The line ends of the page at the current Down position, kept from one position to the
+    // next: a Down step usually moves one line on, which drops one end and adds one.
+    std::size_t start = 0;
+    chain_.clear();
+    std::size_t head = 0;    // chain_[head] is the end of the line at `start`
+    std::size_t cursor = 0;  // ends_ before this index lie before chain_.back()
+    auto move_to = [&](std::size_t p) {
+      while (head < chain_.size() && chain_[head] + 2 < p) ++head;
+      if (head < chain_.size() && chain_[head] + 2 == p) {
+        ++head;
+      } else {
+        chain_.clear();
+        head = 0;
+      }
+      start = p;
+      if (chain_.size() == head) {
+        cursor = static_cast<std::size_t>(std::lower_bound(ends_.begin(), ends_.end(), p) -
+                                          ends_.begin());
+        chain_.push_back(line_end_from(p, cursor));
+      }
+      while (chain_.size() - head < kPageLines && chain_.back() < t.size()) {
+        chain_.push_back(line_end_from(chain_.back() + 2, cursor));
+      }
+    };
+    auto fits = [&](std::size_t p, std::size_t end) {
+      return end < t.size() && end - p <= field::line_window_size - 2;
+    };
+    // The page from p: its 22nd line end, found by walking from p.
+    auto page_fits = [&](std::size_t p) {
+      std::size_t from =
+          static_cast<std::size_t>(std::lower_bound(ends_.begin(), ends_.end(), p) - ends_.begin());
+      std::size_t end = line_end_from(p, from);
+      for (int line = 1; line < kPageLines && end < t.size(); ++line) {
+        end = line_end_from(end + 2, from);
+      }
+      return fits(p, end);
+    };
+    auto down_page_fits = [&] {
+      return chain_.size() - head >= kPageLines && fits(start, chain_[head + kPageLines - 1]);
+    };
+    // The page one line up from the Down position: when that line is the empty one (or one ended
+    // at its first byte) just before `start`, its page is that line and 21 lines of this page.
+    auto up_page_fits = [&](std::size_t p) {
+      const bool ends_at_once = p >= zeros_from || t[p] == kNUL || t[p] == kCR;
+      if (ends_at_once && p + 2 == start && chain_.size() - head >= kPageLines - 1) {
+        return fits(p, chain_[head + kPageLines - 2]);
+      }
+      return page_fits(p);
+    };
 
     int line_of_pos = 0;  // article line at a Down position (0 = the prefix)
     std::size_t pos = kTopOfText;
     int bad = 0;
     std::string first;
-    auto check_page = [&](std::size_t p, int line) {
-      const std::size_t n = std::min(field::line_window_size, t.size() - p);
-      const auto window = t.subspan(p, n);
-      const auto end = walk_lines(
-          window, kPageLines, [](std::size_t, std::uint8_t) {}, [] {});
-      if (!end || *end > field::line_window_size - 2) {
-        if (bad++ == 0) first = cat("line ", std::max(line, 1));
+    auto count = [&](bool ok, int line) {
+      if (!ok && bad++ == 0) first = cat("line ", std::max(line, 1));
+    };
+    // Down's step, next_line_pos, looks only at NUL NUL and CR LF, which begin at a line end.
+    std::size_t down_cursor = 0;
+    auto next_down = [&](std::size_t p) {
+      for (std::size_t i = line_end_from(p, down_cursor); i + 1 < t.size();
+           i = line_end_from(i + 1, down_cursor)) {
+        if (t[i] == kNUL && t[i + 1] == kNUL) return i;
+        if (t[i] == kCR && t[i + 1] == kLF) return i + 2;
       }
+      return p;
     };
     for (;;) {
-      check_page(pos, line_of_pos - 1);
-      if (pos > kTopOfText) check_page(prev_line_pos(t, pos), line_of_pos - 1);
-      const std::size_t next = next_line_pos(t, pos);
+      move_to(pos);
+      count(down_page_fits(), line_of_pos - 1);
+      if (pos > kTopOfText) count(up_page_fits(prev_line_pos(t, pos)), line_of_pos - 1);
+      const std::size_t next = next_down(pos);
       if (next == pos) break;
       pos = next;
       ++line_of_pos;
@@ -404,10 +542,15 @@ class Checker {
               "zero bytes after the text"),
           k);
     }
+    std::fill_n(area_.begin(), zeros_from, std::uint8_t{0});
   }
 
   std::span<const std::uint8_t> img_;
   Report report_;
+  // The text area as load_article leaves it for the article being checked; zero between uses.
+  std::vector<std::uint8_t> area_ = std::vector<std::uint8_t>(field::text_area_size, 0);
+  std::vector<std::size_t> ends_;
+  std::vector<std::size_t> chain_;
 };
 
 }  // namespace
