@@ -97,9 +97,4 @@ class Pc {
   mutable bool frame_touched_ = true;
 };
 
-// Frame colours: a 6-bit DAC level widened to 8 bits, round(v * 255 / 63).
-constexpr std::uint8_t widen_level(std::uint8_t v6) {
-  return static_cast<std::uint8_t>(((v6 & 63) * 255 + 31) / 63);
-}
-
 }  // namespace vgazine::hw

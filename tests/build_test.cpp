@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pixels/png_io.hpp"
 #include "tools/cp866.hpp"
-#include "tools/issue.hpp"
-#include "tools/png_io.hpp"
+#include "tools/issue/issue.hpp"
 #include "tools/wrap.hpp"
 
 namespace vgazine {
@@ -224,8 +224,8 @@ TEST_F(IssueFolder, BadSourcesAreRefused) {
        "223 complete glyphs, a font has 224"},
       {"picture not indexed",
        [](IssueFolder& f) {
-         tools::write_rgb_png(f.dir / "cap-bottom.png", 80, 16,
-                              std::vector<std::uint8_t>(80 * 16 * 3, 9));
+         pixels::write_rgb_png(f.dir / "cap-bottom.png", 80, 16,
+                               std::vector<std::uint8_t>(80 * 16 * 3, 9));
        },
        "cap-bottom.png: not an indexed (palette) PNG"},
       {"picture not a PNG", [](IssueFolder& f) { f.write("header.png", "not a png"); },

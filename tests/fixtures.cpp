@@ -5,7 +5,7 @@
 
 #include "content/layout.hpp"
 #include "content/text_format.hpp"
-#include "tools/issue.hpp"
+#include "tools/issue/issue.hpp"
 
 namespace vgazine::testing {
 using namespace content;

@@ -9,7 +9,7 @@
 #include "content/text_format.hpp"
 #include "shell/program.hpp"
 #include "tests/fixtures.hpp"
-#include "tools/issue.hpp"
+#include "tools/issue/issue.hpp"
 
 namespace vgazine {
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/fixtures.hpp"
 #include "tools/commands.hpp"
 #include "tools/cp866.hpp"
-#include "tools/issue.hpp"
+#include "tools/issue/issue.hpp"
 #include "tools/text_out.hpp"
 
 namespace vgazine {

@@ -8,8 +8,8 @@
 
 #include "content/check.hpp"
 #include "content/embedded_issue.hpp"
-#include "hw/pc.hpp"
-#include "tools/png_io.hpp"
+#include "pixels/levels.hpp"
+#include "pixels/png_io.hpp"
 
 namespace vgazine::tools {
 
@@ -53,10 +53,10 @@ void write_frame_png(const std::string& path, const sim::Frame& frame, int scale
       std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
                                static_cast<std::size_t>(x)) *
                               3];
-      for (std::size_t c = 0; c < 3; ++c) px[c] = hw::widen_level(frame.dac[index * 3 + c]);
+      for (std::size_t c = 0; c < 3; ++c) px[c] = pixels::widen_level(frame.dac[index * 3 + c]);
     }
   }
-  write_rgb_png(path, w, h, rgb);
+  pixels::write_rgb_png(path, w, h, rgb);
 }
 
 }  // namespace vgazine::tools

@@ -1,8 +1,6 @@
 // Shared pieces of the command-line tools: files, images, frame pictures.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,8 +22,5 @@ std::optional<content::Image> load_image_or_embedded(const std::string& path);
 
 // A frame as an RGB PNG, each pixel `scale` x `scale`, levels widened to 8 bits.
 void write_frame_png(const std::string& path, const sim::Frame& frame, int scale);
-
-// Commands that only some builds have (the desktop player); sets `code` when one ran.
-void register_extra_commands(CLI::App& app, int& code);
 
 }  // namespace vgazine::tools

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "content/check.hpp"
-#include "tools/issue.hpp"
+#include "tools/issue/issue.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

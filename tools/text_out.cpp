@@ -8,7 +8,7 @@
 #include "content/text_format.hpp"
 #include "tools/commands.hpp"
 #include "tools/cp866.hpp"
-#include "tools/issue.hpp"
+#include "tools/issue/issue.hpp"
 
 namespace vgazine::tools {
 

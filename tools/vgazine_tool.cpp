@@ -10,11 +10,13 @@
 #include "content/embedded_issue.hpp"
 #include "frontends/sim/simulator.hpp"
 #include "tools/commands.hpp"
-#include "tools/issue.hpp"
-#include "tools/png_io.hpp"
+#include "tools/issue/issue.hpp"
 #include "tools/text_out.hpp"
 #include "tools/wrap_command.hpp"
 #include "vgazine/version.hpp"
+#ifdef VGAZINE_WITH_PLAY
+#include "tools/play_command.hpp"
+#endif
 
 namespace vgazine::tools {
 namespace {
@@ -234,7 +236,9 @@ int main(int argc, char** argv) {
   shot->callback([&] { code = run_shot(shot_args, at, out, scale); });
 
   add_text_command(app, code);
-  register_extra_commands(app, code);
+#ifdef VGAZINE_WITH_PLAY
+  add_play_command(app, code);
+#endif
 
   try {
     app.parse(argc, argv);

@@ -24,8 +24,8 @@
 #include "frontends/desktop/retrace_clock.hpp"
 #include "frontends/desktop/stats.hpp"
 #include "hw/pc.hpp"
+#include "pixels/png_io.hpp"
 #include "shell/program.hpp"
-#include "tools/png_io.hpp"
 
 namespace vgazine::desktop {
 namespace {
@@ -314,7 +314,7 @@ class DesktopFrontend final : public hw::Frontend {
       if (!fs::exists(path, ec)) break;
     }
     try {
-      tools::write_rgb_png(path, 320, 200, frame_to_rgb(vram_, dac_));
+      pixels::write_rgb_png(path, 320, 200, frame_to_rgb(vram_, dac_));
       std::cout << "saved " << path.string() << std::endl;
     } catch (const std::exception& e) {
       std::cerr << "vgazine: cannot save the frame: " << e.what() << std::endl;

@@ -3,16 +3,16 @@
 
 #include <array>
 
-#include "hw/pc.hpp"
+#include "pixels/levels.hpp"
 
 namespace vgazine::desktop {
 
 void frame_to_argb(Vram vram, Dac dac, std::span<std::uint32_t, 64'000> out) {
   std::array<std::uint32_t, 256> colour;
   for (std::size_t i = 0; i < 256; ++i) {
-    colour[i] = 0xFF000000u | static_cast<std::uint32_t>(hw::widen_level(dac[i * 3]) << 16) |
-                static_cast<std::uint32_t>(hw::widen_level(dac[i * 3 + 1]) << 8) |
-                hw::widen_level(dac[i * 3 + 2]);
+    colour[i] = 0xFF000000u | static_cast<std::uint32_t>(pixels::widen_level(dac[i * 3]) << 16) |
+                static_cast<std::uint32_t>(pixels::widen_level(dac[i * 3 + 1]) << 8) |
+                pixels::widen_level(dac[i * 3 + 2]);
   }
   for (std::size_t i = 0; i < vram.size(); ++i) out[i] = colour[vram[i]];
 }
@@ -20,7 +20,7 @@ void frame_to_argb(Vram vram, Dac dac, std::span<std::uint32_t, 64'000> out) {
 std::vector<std::uint8_t> frame_to_rgb(Vram vram, Dac dac) {
   std::vector<std::uint8_t> rgb(vram.size() * 3);
   for (std::size_t i = 0; i < vram.size(); ++i) {
-    for (std::size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = hw::widen_level(dac[vram[i] * 3u + c]);
+    for (std::size_t c = 0; c < 3; ++c) rgb[i * 3 + c] = pixels::widen_level(dac[vram[i] * 3u + c]);
   }
   return rgb;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vgazine::tools {
+namespace vgazine::pixels {
 
 struct IndexedPicture {
   int width = 0;
@@ -32,4 +32,4 @@ std::vector<std::array<std::uint8_t, 3>> palette_from_dac(std::span<const std::u
 std::array<std::uint8_t, 768> dac_from_palette(
     const std::vector<std::array<std::uint8_t, 3>>& palette);
 
-}  // namespace vgazine::tools
+}  // namespace vgazine::pixels

@@ -1,12 +1,14 @@
 // vgazine-tool play: the desktop reader for any content image.
 #include <memory>
 
+#include "tools/play_command.hpp"
+
 #include "frontends/desktop/desktop.hpp"
 #include "tools/commands.hpp"
 
 namespace vgazine::tools {
 
-void register_extra_commands(CLI::App& app, int& code) {
+void add_play_command(CLI::App& app, int& code) {
   struct Args {
     std::string image;
     desktop::PlayOptions options;

@@ -1,5 +1,5 @@
 // Indexed PNG reading and writing through libpng.
-#include "tools/png_io.hpp"
+#include "pixels/png_io.hpp"
 
 #include <png.h>
 
@@ -9,9 +9,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "hw/pc.hpp"
+#include "pixels/levels.hpp"
 
-namespace vgazine::tools {
+namespace vgazine::pixels {
 namespace {
 
 struct FileCloser {
@@ -117,7 +117,7 @@ void write_rgb_png(const std::filesystem::path& path, int width, int height,
 
 std::vector<std::array<std::uint8_t, 3>> palette_from_dac(std::span<const std::uint8_t, 768> dac) {
   std::vector<std::array<std::uint8_t, 3>> out(256);
-  for (std::size_t i = 0; i < 768; ++i) out[i / 3][i % 3] = hw::widen_level(dac[i]);
+  for (std::size_t i = 0; i < 768; ++i) out[i / 3][i % 3] = widen_level(dac[i]);
   return out;
 }
 
@@ -132,4 +132,4 @@ std::array<std::uint8_t, 768> dac_from_palette(
   return dac;
 }
 
-}  // namespace vgazine::tools
+}  // namespace vgazine::pixels

@@ -1,0 +1,137 @@
+// Building a content image from the issue's sources.
+#include <algorithm>
+
+#include "content/text_format.hpp"
+#include "pixels/png_io.hpp"
+#include "tools/cp866.hpp"
+#include "tools/issue/files.hpp"
+#include "tools/issue/issue.hpp"
+
+namespace vgazine::tools {
+namespace fs = std::filesystem;
+using content::kArticleCount;
+using content::kArticleSlots;
+using content::kTextBlocks;
+using pixels::dac_from_palette;
+using pixels::IndexedPicture;
+using pixels::read_indexed_png;
+
+namespace {
+
+IndexedPicture load_picture(const fs::path& path, int width, int height, bool needs_palette,
+                            std::vector<std::string>& errors) {
+  try {
+    IndexedPicture pic = read_indexed_png(path);
+    if (pic.width != width || pic.height != height) {
+      errors.push_back(path.string() + ": " + std::to_string(pic.width) + " x " +
+                       std::to_string(pic.height) + " pixels, must be " + std::to_string(width) +
+                       " x " + std::to_string(height));
+    } else if (needs_palette && pic.palette.size() != 256) {
+      errors.push_back(path.string() + ": palette of " + std::to_string(pic.palette.size()) +
+                       " entries, must be 256");
+    } else {
+      return pic;
+    }
+  } catch (const std::exception& e) {
+    errors.push_back(e.what());
+  }
+  return {};
+}
+
+}  // namespace
+
+BuildResult build_issue(const fs::path& dir) {
+  BuildResult result;
+  auto& errors = result.errors;
+  Manifest manifest;
+  FontBytes font{};
+  try {
+    manifest = parse_manifest(read_file(dir / "manifest.txt"), (dir / "manifest.txt").string());
+  } catch (const std::exception& e) {
+    errors.push_back(e.what());
+    return result;
+  }
+  try {
+    font = parse_font_text(read_file(dir / "font.txt"), (dir / "font.txt").string());
+  } catch (const std::exception& e) {
+    errors.push_back(e.what());
+  }
+  const IndexedPicture title = load_picture(dir / "title.png", 320, 200, true, errors);
+  const IndexedPicture header = load_picture(dir / "header.png", 320, 48, true, errors);
+  const IndexedPicture cap_top = load_picture(dir / "cap-top.png", 80, 16, false, errors);
+  const IndexedPicture cap_bottom = load_picture(dir / "cap-bottom.png", 80, 16, false, errors);
+
+  content::Image image;
+  std::vector<ArticleBuild> articles;
+  for (int k = 0; k < kArticleCount; ++k) {
+    const auto& entry = manifest.articles[static_cast<std::size_t>(k)];
+    const fs::path path = article_path(dir, k);
+    ArticleResult r;
+    if (!fs::exists(path)) {
+      r = build_placeholder(k, entry.label, entry.ending, path.string());
+      result.notes.push_back("article " + std::to_string(k) + " (" + entry.label + "): no " +
+                             path.string() + ", built as a placeholder");
+    } else {
+      try {
+        r = build_article(k, split_lines(read_file(path)), entry.ending, path.string());
+      } catch (const std::exception& e) {
+        r.errors.push_back(e.what());
+      }
+    }
+    errors.insert(errors.end(), r.errors.begin(), r.errors.end());
+    if (r.build && !r.build->placeholder && r.build->filler_lines + r.build->filler_space > 0) {
+      result.notes.push_back("article " + std::to_string(k) + ": filled with " +
+                             std::to_string(r.build->filler_lines) + " empty lines" +
+                             (r.build->filler_space ? " and a space" : ""));
+    }
+    articles.push_back(r.build.value_or(ArticleBuild{}));
+  }
+  if (!errors.empty()) return result;
+
+  auto bytes = image.bytes();
+  std::ranges::copy(content::field::text_prefix, image.text_area().begin());
+  image.text_pos() = content::kTopOfText;
+  std::ranges::copy(dac_from_palette(title.palette), image.title_palette().begin());
+  std::ranges::copy(font, image.font().begin());
+  std::ranges::fill(image.line_window(), 0x20);
+  std::ranges::copy(title.pixels, image.title_picture().begin());
+  std::ranges::copy(header.pixels, image.header_picture().begin());
+  std::ranges::copy(dac_from_palette(header.palette), image.viewer_palette().begin());
+  auto strip = image.menu_strip();
+  std::ranges::copy(cap_top.pixels, strip.begin());
+  std::ranges::copy(cap_bottom.pixels, strip.begin() + 29 * 640);
+  for (int k = 0; k < kArticleCount; ++k) {
+    const auto label = utf8_to_cp866(manifest.articles[static_cast<std::size_t>(k)].label);
+    if (label.bad_column) {
+      errors.push_back("manifest: label of article " + std::to_string(k) + ", column " +
+                       std::to_string(*label.bad_column) + ": not in code page 866");
+      continue;
+    }
+    std::ranges::copy(render_label(label.bytes, font), strip.begin() + (k + 2) * 640);
+    const auto& slot = kArticleSlots[static_cast<std::size_t>(k)];
+    const std::size_t at =
+        kTextBlocks[static_cast<std::size_t>(slot.text_block)].offset() + slot.offset;
+    const auto& text = articles[static_cast<std::size_t>(k)].bytes;
+    std::ranges::copy(text, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    bytes[at + text.size()] = content::kTerminator;
+  }
+  if (!errors.empty()) return result;
+
+  result.findings = content::check_image(image.bytes());
+  std::array<int, kArticleCount> long_lines{};
+  for (const auto& f : result.findings) {
+    if (f.level == content::Level::error) {
+      errors.push_back(f.message);
+    } else if (f.rule == content::Rule::long_line && f.article >= 0 &&
+               ++long_lines[static_cast<std::size_t>(f.article)] <=
+                   manifest.allowed_long_lines[static_cast<std::size_t>(f.article)]) {
+      result.notes.push_back("declared warning: " + f.message);
+    } else {
+      errors.push_back("undeclared warning: " + f.message);
+    }
+  }
+  if (errors.empty()) result.image = std::move(image);
+  return result;
+}
+
+}  // namespace vgazine::tools

@@ -1,0 +1,110 @@
+// Writing the issue's sources back from a content image.
+#include <algorithm>
+
+#include "content/text_format.hpp"
+#include "pixels/png_io.hpp"
+#include "tools/cp866.hpp"
+#include "tools/issue/files.hpp"
+#include "tools/issue/issue.hpp"
+
+namespace vgazine::tools {
+namespace fs = std::filesystem;
+using content::kArticleCount;
+using content::kArticleSlots;
+using content::kTextBlocks;
+using pixels::palette_from_dac;
+using pixels::write_indexed_png;
+
+namespace {
+
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+}  // namespace
+
+void extract_issue(const content::Image& image_in, const fs::path& dir) {
+  content::Image image = image_in;
+  fs::create_directories(dir / "articles");
+  auto bytes = image.bytes();
+
+  FontBytes font;
+  std::ranges::copy(image.font(), font.begin());
+  write_file(dir / "font.txt", format_font_text(font));
+
+  const auto title_palette = palette_from_dac(image.title_palette());
+  auto write_picture = [&](const char* name, int w, int h, std::span<const std::uint8_t> px,
+                           const std::vector<std::array<std::uint8_t, 3>>& pal) {
+    write_indexed_png(dir / name, {w, h, std::vector<std::uint8_t>(px.begin(), px.end()), pal});
+  };
+  write_picture("title.png", 320, 200, image.title_picture(), title_palette);
+  write_picture("header.png", 320, 48, image.header_picture(),
+                palette_from_dac(image.viewer_palette()));
+  const auto strip = image.menu_strip();
+  write_picture("cap-top.png", 80, 16, std::span<const std::uint8_t>(strip).subspan(0, 1280),
+                title_palette);
+  write_picture("cap-bottom.png", 80, 16,
+                std::span<const std::uint8_t>(strip).subspan(29 * 640, 1280), title_palette);
+
+  Manifest manifest;
+  for (int k = 0; k < kArticleCount; ++k) {
+    const auto label = read_label(
+        std::span<const std::uint8_t>(strip).subspan(static_cast<std::size_t>(k + 2) * 640, 640),
+        font);
+    if (!label) {
+      throw std::runtime_error(
+          "menu_strip: the label of article " + std::to_string(k) +
+          " is not text in the image's font; it cannot be written as a manifest label");
+    }
+    const std::string label_text = cp866_to_utf8(*label);
+    const auto& slot = kArticleSlots[static_cast<std::size_t>(k)];
+    const auto& blk = kTextBlocks[static_cast<std::size_t>(slot.text_block)];
+    const std::size_t from = blk.offset() + slot.offset;
+    const auto end =
+        std::find(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(blk.end()), content::kTerminator);
+    std::vector<std::uint8_t> text(bytes.begin() + static_cast<std::ptrdiff_t>(from), end);
+    Ending ending = Ending::none;
+    auto ends_with = [&](std::initializer_list<std::uint8_t> tail) {
+      return text.size() >= tail.size() &&
+             std::equal(tail.begin(), tail.end(),
+                        text.end() - static_cast<std::ptrdiff_t>(tail.size()));
+    };
+    if (ends_with({0x0D, 0x0A, 0x00})) {
+      ending = Ending::crlf_nul, text.resize(text.size() - 3);
+    } else if (ends_with({0x00})) {
+      ending = Ending::nul, text.resize(text.size() - 1);
+    } else if (ends_with({0x0D, 0x0A})) {
+      ending = Ending::crlf, text.resize(text.size() - 2);
+    }
+    std::vector<std::string> lines(1);
+    std::vector<std::uint8_t> line;
+    const std::string name = "article " + std::to_string(k);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::uint8_t b = text[i];
+      if (b == 0x0D && i + 1 < text.size() && text[i + 1] == 0x0A) {
+        lines.back() = cp866_to_utf8(line);
+        lines.emplace_back();
+        line.clear();
+        ++i;
+      } else if (b < 0x20 && b != 0) {
+        throw std::runtime_error(name + ": byte " + std::to_string(b) + " at offset " +
+                                 std::to_string(i) + " cannot be written in a source line");
+      } else {
+        line.push_back(b);
+      }
+    }
+    lines.back() = cp866_to_utf8(line);
+    write_file(article_path(dir, k), join_lines(lines));
+    manifest.articles[static_cast<std::size_t>(k)] = {ending, label_text};
+  }
+  for (const auto& f : content::check_image(image.bytes())) {
+    if (f.rule == content::Rule::long_line && f.article >= 0)
+      ++manifest.allowed_long_lines[static_cast<std::size_t>(f.article)];
+  }
+  write_file(dir / "manifest.txt", format_manifest(manifest));
+}
+
+}  // namespace vgazine::tools

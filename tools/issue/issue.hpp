@@ -1,0 +1,38 @@
+// The magazine's editable sources and their build into a content image, and back.
+//
+// An issue folder holds:
+//   manifest.txt          "article N ENDING LABEL" per article, "allow N long-line COUNT"
+//   articles/NN.txt       UTF-8 text, one source line per screen line; U+2400 writes a NUL
+//   font.txt              the 5 x 8 font (see font_text.hpp)
+//   title.png, header.png indexed pictures whose PLTE is their palette
+//   cap-top.png, cap-bottom.png   the menu strip's 80 x 16 caps
+//   listings.txt          the programs printed in the articles (see listings.hpp); not built
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/check.hpp"
+#include "content/image.hpp"
+#include "tools/issue/article.hpp"
+#include "tools/issue/label.hpp"
+#include "tools/issue/manifest.hpp"
+
+namespace vgazine::tools {
+
+struct BuildResult {
+  std::optional<content::Image> image;  // set only when the build succeeded
+  std::vector<std::string> notes;       // placeholders, filler, declared warnings
+  std::vector<std::string> errors;
+  std::vector<content::Finding> findings;  // the checker's, on the assembled image
+};
+
+BuildResult build_issue(const std::filesystem::path& issue_dir);
+
+// Writes the sources of `image` into `dir` (created if missing). Throws std::runtime_error for
+// content the sources cannot express (a lone CR, a control byte, a label not in the font).
+void extract_issue(const content::Image& image, const std::filesystem::path& dir);
+
+}  // namespace vgazine::tools

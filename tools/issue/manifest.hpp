@@ -1,0 +1,32 @@
+// The manifest (manifest.txt): "article N ENDING LABEL" for each article in menu order, and
+// "allow N long-line COUNT" for the lines over 64 characters that the editors intend.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "content/layout.hpp"
+
+namespace vgazine::tools {
+
+// How an article's bytes end before its terminator.
+enum class Ending { none, nul, crlf, crlf_nul };
+const char* ending_name(Ending e);
+std::optional<Ending> parse_ending(const std::string& name);
+
+struct ManifestArticle {
+  Ending ending = Ending::crlf_nul;
+  std::string label;  // UTF-8, at most 16 characters
+};
+
+struct Manifest {
+  std::array<ManifestArticle, content::kArticleCount> articles;
+  std::array<int, content::kArticleCount> allowed_long_lines{};
+};
+
+// Throws std::runtime_error naming the line for a malformed manifest.
+Manifest parse_manifest(const std::string& text, const std::string& file_name);
+std::string format_manifest(const Manifest& manifest);
+
+}  // namespace vgazine::tools
