@@ -8,7 +8,7 @@
 #include "content/layout.hpp"
 #include "content/text_format.hpp"
 #include "tests/fixtures.hpp"
-#include "tools/issue.hpp"
+#include "tools/issue/issue.hpp"
 
 namespace vgazine {
 namespace {
