@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the desktop reader under Xvfb, 10 s per phase: CPU use with the menu at rest and with
-# Down held in an article, retrace pacing from --stats, key-to-frame latency, time from start to
+# Down held in article 5 (the longest: its end is minutes away, where article 0 ends in two
+# seconds and then rests), retrace pacing from --stats, key-to-frame latency, time from start to
 # the first presented frame, and peak RSS. Run on demand; not part of the tests.
 # Usage: bench/desktop/bench.sh [BUILD_DIR]   (default: build/release; needs xvfb, xdotool)
 set -euo pipefail
@@ -101,6 +102,13 @@ sleep 1.0  # the title and menu drawn, at rest
 
 idle_cpu=$(measure_cpu "$reader_pid" "$phase")
 
+# Down five times in the menu to article 5, then open it.
+for _ in {1..5}; do
+  xdo keydown Down
+  sleep 0.1
+  xdo keyup Down
+  sleep 0.2
+done
 xdo keydown space
 sleep 0.1
 xdo keyup space

@@ -288,7 +288,7 @@ class DesktopFrontend final : public hw::Frontend {
     changed_ = false;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);  // the drawable size: right on HiDPI too
-    const Rect r = frame_rect({w, h}, shape_, integer_);
+    const Rect r = plan_scaling({w, h}, shape_, integer_ ? Scaling::integer : Scaling::nearest).dst;
     const SDL_Rect dst{r.x, r.y, r.w, r.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -392,7 +392,7 @@ int play(content::Image& image, const PlayOptions& options) {
     return 1;
   }
   const PixelShape shape = options.square_pixels ? PixelShape::square : PixelShape::tall;
-  const Size size = window_size(options.scale, shape);
+  const Rect size = first_window(options.scale, shape, {0, 0, 1 << 14, 1 << 14}, {});
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   std::unique_ptr<SDL_Window, SdlDeleter> window(SDL_CreateWindow(

@@ -1,5 +1,5 @@
 // The desktop reader's pieces that need no display: the scan code table and the keyboard port,
-// the frame's rectangle, colours and hash, the retrace clock and the stats lines.
+// the frame's colours and hash, the retrace clock and the stats lines.
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "frontends/desktop/frame.hpp"
-#include "frontends/desktop/geometry.hpp"
 #include "frontends/desktop/keymap.hpp"
 #include "frontends/desktop/retrace_clock.hpp"
 #include "frontends/desktop/stats.hpp"
@@ -193,52 +192,6 @@ TEST(KeyPort, FocusLossReleasesHeldKeys) {
   EXPECT_TRUE(port.key(SDL_SCANCODE_DOWN, false, false, false).bytes.empty());
   EXPECT_TRUE(port.release_all().empty());
   EXPECT_EQ(port.latest(), 0x9D);
-}
-
-TEST(Geometry, FrameRectangle) {
-  using enum PixelShape;
-  struct Case {
-    Size out;
-    PixelShape shape;
-    bool integer;
-    Rect rect;
-  };
-  const Case cases[] = {
-      // Default windows fill exactly.
-      {{960, 720}, tall, false, {0, 0, 960, 720}},
-      {{640, 400}, square, false, {0, 0, 640, 400}},
-      {{640, 480}, tall, true, {0, 40, 640, 400}},  // 2 x 2 is nearest to 1 : 1.2
-      // HiDPI: the drawable is twice the window.
-      {{1920, 1440}, tall, false, {0, 0, 1920, 1440}},
-      // Letterbox and pillarbox, centred.
-      {{1920, 1080}, tall, false, {240, 0, 1440, 1080}},
-      {{1920, 1080}, square, false, {96, 0, 1728, 1080}},
-      {{800, 1000}, tall, false, {0, 200, 800, 600}},
-      {{641, 401}, square, false, {0, 0, 641, 401}},
-      {{1001, 700}, tall, false, {34, 0, 933, 700}},
-      // Whole factors: 4 x 5 on a 1080-line screen; the nearest pair that fits when narrow.
-      {{1920, 1080}, tall, true, {320, 40, 1280, 1000}},
-      {{1000, 1080}, tall, true, {20, 140, 960, 800}},
-      {{1920, 1200}, tall, true, {160, 0, 1600, 1200}},  // 5 x 6: exact
-      {{1920, 1080}, square, true, {160, 40, 1600, 1000}},
-      {{959, 719}, tall, true, {159, 159, 640, 400}},  // 3 x 3 is 1 pixel too wide
-      // Smaller than the frame: the largest rectangle of the right shape instead.
-      {{300, 180}, square, true, {6, 0, 288, 180}},
-      {{0, 0}, tall, false, {0, 0, 0, 0}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.out.w << "x" << c.out.h << (c.shape == tall ? " 4:3" : " 1:1")
-                 << (c.integer ? " integer" : ""));
-    const Rect r = frame_rect(c.out, c.shape, c.integer);
-    EXPECT_EQ(r, c.rect) << r.x << "," << r.y << " " << r.w << "x" << r.h;
-  }
-}
-
-TEST(Geometry, WindowSize) {
-  EXPECT_EQ(window_size(0, PixelShape::tall), (Size{960, 720}));
-  EXPECT_EQ(window_size(2, PixelShape::square), (Size{640, 400}));
-  EXPECT_EQ(window_size(4, PixelShape::tall), (Size{1280, 960}));
 }
 
 TEST(Frame, ColoursAreWidenedAndIndexedThroughTheTable) {

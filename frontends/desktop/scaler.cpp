@@ -1,0 +1,119 @@
+// The CPU scaler: a horizontal pass per changed source row, then each screen row as a copy of
+// one such row or a blend of two. Enlarging with filtering, each screen pixel takes the source
+// pixels under it in proportion to the area they cover: every source pixel comes out exactly the
+// same size, and only the one screen row or column where two meet is a blend. That is what the
+// renderers reach in two steps, nearest neighbour to the prescaled size and then a linear
+// stretch, here in one step and without the intermediate picture.
+#include "frontends/desktop/scaler.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vgazine::desktop {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 200;
+
+// p + (q - p) * w / 256 on each 8-bit channel, alpha opaque.
+std::uint32_t mix(std::uint32_t p, std::uint32_t q, std::uint32_t w) {
+  const std::uint32_t v = 256 - w;
+  const std::uint32_t rb = (((p & 0xFF00FFu) * v + (q & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+  const std::uint32_t g = (((p & 0x00FF00u) * v + (q & 0x00FF00u) * w) >> 8) & 0x00FF00u;
+  return 0xFF000000u | rb | g;
+}
+
+// A row of a + (b - a) * weight / 256, byte by byte: a loop the compiler turns into vector code.
+void blend_row(const std::uint32_t* a, const std::uint32_t* b, unsigned weight, std::uint32_t* out,
+               std::size_t pixels) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(a);
+  const auto* q = reinterpret_cast<const std::uint8_t*>(b);
+  auto* o = reinterpret_cast<std::uint8_t*>(out);
+  const auto w = static_cast<std::uint16_t>(weight), v = static_cast<std::uint16_t>(256 - weight);
+  for (std::size_t i = 0; i < pixels * 4; ++i) {
+    o[i] = static_cast<std::uint8_t>((p[i] * v + q[i] * w) >> 8);
+  }
+}
+
+}  // namespace
+
+std::vector<FrameScaler::Tap> FrameScaler::taps(int out, int pre, int source, bool filtered) {
+  std::vector<Tap> t(static_cast<std::size_t>(std::max(out, 0)));
+  const int k = std::max(1, pre / source);
+  for (int i = 0; i < out; ++i) {
+    Tap& tap = t[static_cast<std::size_t>(i)];
+    if (!filtered) {
+      // The prescaled pixel under the output pixel's centre, (i + 1/2) pre / out.
+      const long long p = (2LL * i + 1) * pre / (2LL * out);
+      tap.a = tap.b = static_cast<std::uint16_t>(p / k);
+      continue;
+    }
+    long long a = 0, b = 0, w = 0;
+    if (out >= source) {
+      // Enlarging: the output pixel covers [i, i + 1) source / out, at most two source pixels;
+      // the second takes its share of that span.
+      const long long lo = 1LL * i * source, hi = lo + source;
+      a = lo / out;
+      b = (hi - 1) / out;
+      w = ((hi - b * out) * 256 + source / 2) / source;
+    } else {
+      // Reducing: the two source pixels around the output pixel's centre, linearly.
+      const long long num = (2LL * i + 1) * source - out;  // the centre, less 1/2, times 2 out
+      if (num > 0) {
+        a = num / (2LL * out);
+        b = std::min<long long>(a + 1, source - 1);
+        w = ((num % (2LL * out)) * 256 + out) / (2LL * out);
+      }
+    }
+    if (a == b || w <= 0) {
+      b = a;
+    } else if (w >= 256) {
+      a = b;
+    } else {
+      tap.w = static_cast<std::uint16_t>(w);
+    }
+    tap.a = static_cast<std::uint16_t>(a);
+    tap.b = static_cast<std::uint16_t>(b);
+  }
+  return t;
+}
+
+void FrameScaler::set_plan(const ScalePlan& plan) {
+  plan_ = plan;
+  columns_ = taps(plan.dst.w, plan.prescale.w, kWidth, plan.filtered);
+  rows_ = taps(plan.dst.h, plan.prescale.h, kHeight, plan.filtered);
+  wide_.assign(static_cast<std::size_t>(std::max(plan.dst.w, 0)) * kHeight, 0);
+}
+
+FrameScaler::Rows FrameScaler::draw(std::span<const std::uint32_t, 64'000> frame, int first,
+                                    int last, std::uint32_t* pixels, int pitch) {
+  first = std::clamp(first, 0, kHeight);
+  last = std::clamp(last, first, kHeight);
+  const auto w = static_cast<std::size_t>(plan_.dst.w);
+  if (first == last || w == 0) return {};
+  for (int s = first; s < last; ++s) {
+    const std::uint32_t* in = frame.data() + s * kWidth;
+    std::uint32_t* out = wide_.data() + static_cast<std::size_t>(s) * w;
+    for (std::size_t x = 0; x < w; ++x) {
+      const Tap& t = columns_[x];
+      out[x] = t.w == 0 ? in[t.a] : mix(in[t.a], in[t.b], t.w);
+    }
+  }
+  // The screen rows that read a changed row; the taps are in source order.
+  const auto reads = [&](const Tap& t) { return t.b >= first && t.a < last; };
+  const auto begin = std::find_if(rows_.begin(), rows_.end(), reads);
+  const auto end = std::find_if_not(begin, rows_.end(), reads);
+  for (auto it = begin; it != end; ++it) {
+    const int y = static_cast<int>(it - rows_.begin());
+    std::uint32_t* out =
+        pixels + static_cast<std::ptrdiff_t>(plan_.dst.y + y) * pitch + plan_.dst.x;
+    const std::uint32_t* a = wide_.data() + it->a * w;
+    if (it->w == 0) {
+      std::memcpy(out, a, w * sizeof *out);
+    } else {
+      blend_row(a, wide_.data() + it->b * w, it->w, out, w);
+    }
+  }
+  return {static_cast<int>(begin - rows_.begin()), static_cast<int>(end - rows_.begin())};
+}
+
+}  // namespace vgazine::desktop
