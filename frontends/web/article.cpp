@@ -1,0 +1,64 @@
+// Article links and the text view.
+#include "frontends/web/article.hpp"
+
+#include "content/text_format.hpp"
+#include "hw/pc.hpp"
+#include "shell/program.hpp"
+
+namespace vgazine::web {
+namespace {
+
+constexpr std::uint8_t kDownMake = hw::kDown, kDownBreak = hw::kDown | 0x80;
+constexpr std::uint8_t kSpaceMake = hw::kSpace, kSpaceBreak = hw::kSpace | 0x80;
+// A menu step moves for 8 retraces; a tap every 10 starts each step at rest.
+constexpr std::uint64_t kTapEvery = 10;
+
+// A machine that is never waited on nor read: loading an article touches no hardware.
+class NoHardware final : public hw::Frontend {
+ public:
+  void wait_retrace(const hw::Pc&) override {}
+  std::uint8_t read_keyboard_port(const hw::Pc&) override { return 0; }
+};
+
+}  // namespace
+
+std::vector<sim::KeyEvent> keys_to_article(int number) {
+  std::vector<sim::KeyEvent> keys;
+  if (number < 1 || number > kArticles) return keys;
+  std::uint64_t r = 1;
+  for (int i = 1; i < number; ++i, r += kTapEvery) {
+    keys.push_back({r, {kDownMake}});
+    keys.push_back({r + 1, {kDownBreak}});
+  }
+  keys.push_back({r, {kSpaceMake}});
+  keys.push_back({r + 1, {kSpaceBreak}});
+  return keys;
+}
+
+int selected_article(content::Image& image) {
+  return image.menu_selection() / 4 + 1;
+}
+
+std::string article_text(const content::Image& image) {
+  // The reader's own loading, on a copy, so that the text is what the reader shows.
+  content::Image copy = image;
+  NoHardware none;
+  hw::Pc pc(none, copy);
+  Program(pc, copy).load_article();
+  const auto area = copy.text_area();
+  const auto body = area.subspan(content::field::text_prefix_size);
+  std::string text;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const std::uint8_t b = body[i];
+    if (b == content::kNUL && (i + 1 == body.size() || body[i + 1] == content::kNUL)) break;
+    if (b == content::kNUL || b == content::kCR) {
+      text += '\n';
+      ++i;  // the byte after it is never shown
+    } else {
+      text += static_cast<char>(b);
+    }
+  }
+  return text;
+}
+
+}  // namespace vgazine::web
