@@ -1,0 +1,229 @@
+// The browser front end without a browser: the front end under a fake page with a clock the
+// test moves, the held-key bookkeeping, the keys of an article link and the text view.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "content/embedded_issue.hpp"
+#include "frontends/sim/simulator.hpp"
+#include "frontends/web/article.hpp"
+#include "frontends/web/keymap.hpp"
+#include "frontends/web/web_frontend.hpp"
+#include "shell/program.hpp"
+
+namespace vgazine {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using web::kRgbaBytes;
+using Rgba = std::array<std::uint8_t, kRgbaBytes>;
+
+constexpr double kPeriodMs = 800.0 * 449.0 / 25'175.0;
+
+// A page whose clock moves only when the program sleeps: to the deadline it sleeps to, or to
+// the next scheduled input, whichever is first. Past `end_ms` the run is over.
+class FakePage final : public web::Page {
+ public:
+  struct Done {};
+  struct Input {
+    double at;
+    std::function<void()> run;
+  };
+
+  double t = 0;
+  double end_ms = 10'000;
+  std::deque<Input> inputs;
+  std::vector<std::pair<int, bool>> articles;
+  std::vector<Rgba> shown;
+  std::vector<std::uint64_t> shown_at;
+  std::vector<std::uint64_t> began;
+  Bytes latched;
+
+  double now_ms() override { return t; }
+  void sleep_until(double until) override {
+    if (!inputs.empty() && inputs.front().at <= until) {
+      t = std::max(t, inputs.front().at);
+      const auto input = inputs.front();
+      inputs.pop_front();
+      input.run();
+      return;
+    }
+    if (std::isinf(until) || until > end_ms) throw Done{};
+    t = std::max(t, until);
+  }
+  void show(std::span<const std::uint8_t, kRgbaBytes> rgba) override {
+    shown.emplace_back();
+    std::copy(rgba.begin(), rgba.end(), shown.back().begin());
+  }
+  void article_changed(int article, bool open) override { articles.emplace_back(article, open); }
+  void retrace_began(std::uint64_t n, double) override { began.push_back(n); }
+  void key_latched(std::uint64_t, std::uint8_t byte) override { latched.push_back(byte); }
+  void frame_shown(std::uint64_t retrace, std::uint64_t) override { shown_at.push_back(retrace); }
+};
+
+struct PageRun {
+  FakePage page;
+  bool ended = false;  // the program ended by itself
+  bool stopped = false;
+};
+
+// Runs the embedded issue under a fake page; `inputs` get the front end to press keys on.
+void run_page(PageRun& r, std::vector<sim::KeyEvent> start_keys,
+              std::vector<std::pair<double, std::function<void(web::WebFrontend&)>>> inputs) {
+  content::Image image(content::embedded_issue());
+  web::WebFrontend fe(r.page, image, std::move(start_keys));
+  for (auto& [at, f] : inputs) r.page.inputs.push_back({at, [&fe, f] { f(fe); }});
+  hw::Pc pc(fe, image);
+  try {
+    run_program(pc, image);
+    r.ended = true;
+  } catch (const FakePage::Done&) {
+  } catch (const web::RunStopped&) {
+    r.stopped = true;
+  }
+}
+
+Rgba to_rgba(const sim::Frame& f) {
+  Rgba out{};
+  for (std::size_t i = 0; i < f.vram.size(); ++i) {
+    for (std::size_t c = 0; c < 3; ++c) out[i * 4 + c] = hw::widen_level(f.dac[f.vram[i] * 3u + c]);
+    out[i * 4 + 3] = 255;
+  }
+  return out;
+}
+
+// The simulator's last frame for a script, left at rest.
+Rgba simulator_rest_frame(const std::vector<sim::KeyEvent>& keys) {
+  sim::Options o;
+  o.script = keys;
+  sim::Frame last;
+  o.on_frame = [&](const sim::Frame& f) { last = f; };
+  sim::simulate(content::Image(content::embedded_issue()), o);
+  return to_rgba(last);
+}
+
+auto press(const char* code, bool down) {
+  return [code, down](web::WebFrontend& fe) { fe.key(code, down, false); };
+}
+
+TEST(WebFrontend, AnArticleLinkOpensItsArticleBeforeTheFirstFrame) {
+  for (int n = 1; n <= web::kArticles; ++n) {
+    SCOPED_TRACE("article " + std::to_string(n));
+    PageRun r;
+    r.page.end_ms = 100;
+    run_page(r, web::keys_to_article(n), {});
+    ASSERT_FALSE(r.ended);
+    ASSERT_EQ(r.page.shown.size(), 1u) << "only the article's first page is shown";
+    EXPECT_EQ(r.page.shown[0], simulator_rest_frame(web::keys_to_article(n)));
+    EXPECT_EQ(r.page.articles, (std::vector<std::pair<int, bool>>{{n, true}}));
+    // Real time goes on from the virtual time the keys took: at 100 ms, seven retraces more.
+    ASSERT_FALSE(r.page.began.empty());
+    EXPECT_EQ(r.page.began.back() - r.page.shown_at[0], 7u);
+  }
+  for (int n : {0, 28, -1}) EXPECT_TRUE(web::keys_to_article(n).empty()) << n;
+}
+
+TEST(WebFrontend, KeysAtRestAreHandedOverOneByteAtATime) {
+  struct Case {
+    const char* name;
+    double release_ms;  // after the press at 100 ms
+    std::pair<int, bool> article;
+    bool ends;
+  };
+  const Case cases[] = {
+      {"a press and release in one go still moves the menu", 0, {2, false}, false},
+      {"a tap of 80 ms moves it once", 80, {2, false}, false},
+      {"a hold of 200 ms moves it twice", 200, {3, false}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageRun r;
+    r.page.end_ms = 2'000;
+    run_page(r, {},
+             {{100,
+               [&](web::WebFrontend& fe) {
+                 fe.key("ArrowDown", true, false);
+                 if (c.release_ms == 0) fe.key("ArrowDown", false, false);
+               }},
+              {100 + std::max(c.release_ms, 1.0), press("ArrowDown", false)}});
+    EXPECT_EQ(r.page.latched, (Bytes{0xE0, 0x50, 0xE0, 0xD0}));
+    ASSERT_FALSE(r.page.articles.empty());
+    EXPECT_EQ(r.page.articles.back(), c.article);
+  }
+  PageRun esc;
+  run_page(esc, {}, {{100, [](web::WebFrontend& fe) {
+                        fe.key("Escape", true, false);
+                        fe.key("Escape", false, false);
+                      }}});
+  EXPECT_TRUE(esc.ended) << "Esc pressed and released in one go ends the program";
+}
+
+TEST(WebFrontend, RepeatsAreIgnoredAndBlurReleasesEveryHeldKey) {
+  PageRun r;
+  r.page.end_ms = 1'000;
+  run_page(r, {},
+           {{100, press("KeyA", true)},
+            {110, [](web::WebFrontend& fe) { fe.key("KeyA", true, true); }},
+            {120, press("ShiftLeft", true)},
+            {130, [](web::WebFrontend& fe) { fe.release_all(); }},
+            {140, press("KeyA", false)}});
+  EXPECT_EQ(r.page.latched, (Bytes{0x1E, 0x2A, 0x9E, 0xAA}));
+}
+
+TEST(WebFrontend, ALatePageGoesOnFromTheNextRetraceWithoutCatchingUp) {
+  // Down held; while the menu moves, the page sleeps 10 s too long (a hidden tab).
+  PageRun r;
+  r.page.end_ms = 12'000;
+  run_page(r, {},
+           {{100, press("ArrowDown", true)},
+            {130, [&r](web::WebFrontend&) { r.page.t += 10'000; }},
+            {10'200, press("ArrowDown", false)}});
+  const auto& n = r.page.shown_at;
+  ASSERT_GT(n.size(), 10u);
+  for (std::size_t i = 1; i < n.size(); ++i) {
+    EXPECT_GT(n[i], n[i - 1]) << "two frames at one retrace: a burst of catch-up frames";
+  }
+  const auto late = std::find_if(n.begin(), n.end(), [](auto x) { return x > 700; });
+  ASSERT_NE(late, n.end());
+  EXPECT_LT(*late, static_cast<std::uint64_t>(10'140 / kPeriodMs) + 2);
+}
+
+TEST(WebFrontend, StopEndsTheRunAtTheNextWaitAndAnEndedRunWaitsForIt) {
+  PageRun r;
+  run_page(r, {}, {{100, [](web::WebFrontend& fe) { fe.stop(); }}});
+  EXPECT_TRUE(r.stopped);
+
+  FakePage page;
+  content::Image image(content::embedded_issue());
+  web::WebFrontend fe(page, image, web::keys_to_article(0));
+  page.inputs.push_back({50, [&fe] { fe.key("Escape", true, false); }});
+  page.inputs.push_back({5'000, [&fe] { fe.stop(); }});
+  hw::Pc pc(fe, image);
+  EXPECT_EQ(run_program(pc, image), 0);
+  EXPECT_EQ(pc.mode(), hw::kModeText);
+  fe.wait_for_stop();
+  EXPECT_EQ(page.t, 5'000);
+}
+
+TEST(WebText, TheTextIsWhatTheReaderLoadsWithItsLineEnds) {
+  content::Image image(content::embedded_issue());
+  content::build_article_table(image);
+  // Article 1's text, replaced: a heading, a line, a NUL line that hides the space after it.
+  const std::string text = std::string("\r\nHEADING\r\nfirst\r\n\0 second\r\n\0\0", 29) + '\xFF';
+  const auto table = image.article_table();
+  const std::size_t at = content::entry_address(content::Word(&table[0]), content::Word(&table[2]));
+  std::copy(text.begin(), text.end(), image.bytes().begin() + static_cast<std::ptrdiff_t>(at));
+  image.menu_selection() = 0;
+  EXPECT_EQ(web::article_text(image), "\nHEADING\nfirst\n\nsecond\n");
+  EXPECT_EQ(web::selected_article(image), 1);
+  image.menu_selection() = 26 * 4;
+  EXPECT_EQ(web::selected_article(image), 27);
+  EXPECT_FALSE(web::article_text(image).empty());
+}
+
+}  // namespace
+}  // namespace vgazine
