@@ -14,6 +14,12 @@ if [[ "${1:-}" == "--sanitize" ]]; then
 fi
 
 install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+# The browser edition is built and tested in the plain run; the sanitizers see its native parts.
+web=OFF
+if [[ "$sanitize" == OFF ]]; then
+  install_web_packages
+  web=ON
+fi
 
 if [[ "$sanitize" == OFF ]]; then
   echo "== checking the formatting"
@@ -22,7 +28,8 @@ fi
 
 echo "== building ($build)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVGAZINE_WERROR=ON \
-  -DVGAZINE_SANITIZE="$sanitize" -DVGAZINE_BENCH="$([[ $sanitize == ON ]] && echo OFF || echo ON)"
+  -DVGAZINE_SANITIZE="$sanitize" -DVGAZINE_BENCH="$([[ $sanitize == ON ]] && echo OFF || echo ON)" \
+  -DVGAZINE_WEB="$web"
 cmake --build "$build" -j"$(nproc)"
 
 echo "== testing"

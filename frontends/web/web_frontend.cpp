@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "frontends/web/article.hpp"
+#include "pixels/levels.hpp"
 
 namespace vgazine::web {
 namespace {
@@ -154,9 +155,10 @@ void WebFrontend::present(const hw::Pc& pc) {
   std::array<std::uint32_t, 256> colour{};
   for (std::size_t i = 0; i < 256; ++i) {
     // R, G, B, A in memory order: a little-endian word of 0xAABBGGRR.
-    colour[i] = 0xFF000000u | static_cast<std::uint32_t>(hw::widen_level(dac[i * 3 + 2]) << 16) |
-                static_cast<std::uint32_t>(hw::widen_level(dac[i * 3 + 1]) << 8) |
-                hw::widen_level(dac[i * 3]);
+    colour[i] = 0xFF000000u |
+                static_cast<std::uint32_t>(pixels::widen_level(dac[i * 3 + 2]) << 16) |
+                static_cast<std::uint32_t>(pixels::widen_level(dac[i * 3 + 1]) << 8) |
+                pixels::widen_level(dac[i * 3]);
   }
   for (std::size_t i = 0; i < vram.size(); ++i) {
     const std::uint32_t c = colour[vram[i]];

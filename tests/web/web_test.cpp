@@ -13,6 +13,7 @@
 #include "frontends/web/article.hpp"
 #include "frontends/web/keymap.hpp"
 #include "frontends/web/web_frontend.hpp"
+#include "pixels/levels.hpp"
 #include "shell/program.hpp"
 
 namespace vgazine {
@@ -90,7 +91,8 @@ void run_page(PageRun& r, std::vector<sim::KeyEvent> start_keys,
 Rgba to_rgba(const sim::Frame& f) {
   Rgba out{};
   for (std::size_t i = 0; i < f.vram.size(); ++i) {
-    for (std::size_t c = 0; c < 3; ++c) out[i * 4 + c] = hw::widen_level(f.dac[f.vram[i] * 3u + c]);
+    for (std::size_t c = 0; c < 3; ++c)
+      out[i * 4 + c] = pixels::widen_level(f.dac[f.vram[i] * 3u + c]);
     out[i * 4 + 3] = 255;
   }
   return out;
