@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "frontends/sim/simulator.hpp"
 #include "tools/commands.hpp"
 #include "tools/issue/issue.hpp"
+#include "tools/room.hpp"
 #include "tools/text_out.hpp"
 #include "tools/wrap_command.hpp"
 #include "vgazine/version.hpp"
@@ -26,8 +28,11 @@ namespace {
 constexpr int kContentErrors = 1;
 constexpr int kBadInput = 2;
 
-int run_build(const std::string& dir, const std::string& out) {
+int run_build(const std::string& dir, const std::string& out, bool room) {
   const BuildResult r = build_issue(dir);
+  if (room && r.manifest_read) {
+    std::cout << format_room(r, (std::filesystem::path(dir) / "articles").string());
+  }
   for (const auto& n : r.notes) std::cout << "note: " << n << "\n";
   for (const auto& e : r.errors) std::cerr << "error: " << e << "\n";
   if (!r.image) {
@@ -45,19 +50,36 @@ int run_build(const std::string& dir, const std::string& out) {
   return 0;
 }
 
-int run_check(const std::string& path, bool strict) {
+// With a manifest, the warnings it declares intended are marked so and pass --strict.
+int run_check(const std::string& path, bool strict, const std::string& manifest_path) {
   std::vector<std::uint8_t> bytes;
+  std::optional<Manifest> manifest;
   try {
     bytes = read_binary(path);
+    if (!manifest_path.empty()) {
+      const auto text = read_binary(manifest_path);
+      manifest = parse_manifest(std::string(text.begin(), text.end()), manifest_path);
+    }
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     return kBadInput;
   }
   const auto findings = content::check_image(bytes);
-  for (const auto& f : findings) std::cout << content::describe(f) << "\n";
-  std::cout << path << ": " << content::summarize(findings) << "\n";
+  const auto declared =
+      manifest ? declared_findings(findings, *manifest) : std::vector<bool>(findings.size(), false);
+  int undeclared_warnings = 0, declared_warnings = 0;
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    std::cout << content::describe(findings[i]);
+    if (declared[i]) std::cout << " (declared intended in " << manifest_path << ")";
+    std::cout << "\n";
+    if (findings[i].level == content::Level::warning)
+      ++(declared[i] ? declared_warnings : undeclared_warnings);
+  }
+  std::cout << path << ": " << content::summarize(findings);
+  if (declared_warnings > 0) std::cout << " (" << declared_warnings << " declared in the manifest)";
+  std::cout << "\n";
   if (content::count_errors(findings) > 0) return kContentErrors;
-  if (strict && content::count_warnings(findings) > 0) return kContentErrors;
+  if (strict && undeclared_warnings > 0) return kContentErrors;
   return 0;
 }
 
@@ -184,17 +206,23 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("vgazine-tool ") + vgazine::kVersion);
   int code = 0;
 
-  std::string dir, out, path;
-  bool strict = false;
+  std::string dir, out, path, manifest;
+  bool strict = false, room = false;
   auto* build = app.add_subcommand("build", "build a content image from an issue folder");
   build->add_option("ISSUE_DIR", dir, "the issue's sources")->required();
   build->add_option("-o,--output", out, "the content image to write")->required();
-  build->callback([&] { code = run_build(dir, out); });
+  build->add_flag("--room", room, "first print the room report (see `room`)");
+  build->callback([&] { code = run_build(dir, out, room); });
+
+  add_room_command(app, code);
 
   auto* check = app.add_subcommand("check", "print every finding of the content checker");
   check->add_option("IMAGE", path, "content image")->required();
-  check->add_flag("--strict", strict, "fail on warnings too");
-  check->callback([&] { code = run_check(path, strict); });
+  check->add_flag("--strict", strict,
+                  "fail on warnings too, except those the --manifest declares intended");
+  check->add_option("--manifest", manifest,
+                    "an issue's manifest.txt, whose \"allow\" lines declare warnings intended");
+  check->callback([&] { code = run_check(path, strict, manifest); });
 
   auto* extract = app.add_subcommand("extract", "write an image's sources into a folder");
   extract->add_option("IMAGE", path, "content image")->required();

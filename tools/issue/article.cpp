@@ -61,6 +61,7 @@ ArticleResult assemble(int k, const std::vector<std::string>& lines, Ending endi
   for (const auto& l : enc) size += l.size() + 2;
   if (!ends_with_crlf) size -= 2;
   if (ends_with_nul) size += 1;
+  result.size = size;
 
   const std::size_t slot = article_slot_size(k);
   const std::string sizes = file + ": " + std::to_string(size) + " bytes, the slot of article " +

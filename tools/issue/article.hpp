@@ -30,6 +30,8 @@ struct ArticleBuild {
 struct ArticleResult {
   std::optional<ArticleBuild> build;
   std::vector<std::string> errors;
+  // The article's bytes before any filling, once every line is in code page 866.
+  std::optional<std::size_t> size;
 };
 ArticleResult build_article(int article, const std::vector<std::string>& lines, Ending ending,
                             const std::string& file_name);

@@ -51,6 +51,7 @@ BuildResult build_issue(const fs::path& dir) {
     errors.push_back(e.what());
     return result;
   }
+  result.manifest_read = true;
   try {
     font = parse_font_text(read_file(dir / "font.txt"), (dir / "font.txt").string());
   } catch (const std::exception& e) {
@@ -67,7 +68,8 @@ BuildResult build_issue(const fs::path& dir) {
     const auto& entry = manifest.articles[static_cast<std::size_t>(k)];
     const fs::path path = article_path(dir, k);
     ArticleResult r;
-    if (!fs::exists(path)) {
+    const bool missing = !fs::exists(path);
+    if (missing) {
       r = build_placeholder(k, entry.label, entry.ending, path.string());
       result.notes.push_back("article " + std::to_string(k) + " (" + entry.label + "): no " +
                              path.string() + ", built as a placeholder");
@@ -79,6 +81,8 @@ BuildResult build_issue(const fs::path& dir) {
       }
     }
     errors.insert(errors.end(), r.errors.begin(), r.errors.end());
+    result.room[static_cast<std::size_t>(k)] = {
+        entry.label, article_slot_size(k), r.size, r.build.has_value(), missing, r.errors};
     if (r.build && !r.build->placeholder && r.build->filler_lines + r.build->filler_space > 0) {
       result.notes.push_back("article " + std::to_string(k) + ": filled with " +
                              std::to_string(r.build->filler_lines) + " empty lines" +
@@ -118,13 +122,12 @@ BuildResult build_issue(const fs::path& dir) {
   if (!errors.empty()) return result;
 
   result.findings = content::check_image(image.bytes());
-  std::array<int, kArticleCount> long_lines{};
-  for (const auto& f : result.findings) {
+  const auto declared = declared_findings(result.findings, manifest);
+  for (std::size_t i = 0; i < result.findings.size(); ++i) {
+    const auto& f = result.findings[i];
     if (f.level == content::Level::error) {
       errors.push_back(f.message);
-    } else if (f.rule == content::Rule::long_line && f.article >= 0 &&
-               ++long_lines[static_cast<std::size_t>(f.article)] <=
-                   manifest.allowed_long_lines[static_cast<std::size_t>(f.article)]) {
+    } else if (declared[i]) {
       result.notes.push_back("declared warning: " + f.message);
     } else {
       errors.push_back("undeclared warning: " + f.message);

@@ -9,6 +9,7 @@
 //   listings.txt          the programs printed in the articles (see listings.hpp); not built
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,11 +23,23 @@
 
 namespace vgazine::tools {
 
+// How one article fills its slot: the report behind `room` and `build --room`.
+struct ArticleRoom {
+  std::string label;
+  std::size_t slot = 0;             // bytes
+  std::optional<std::size_t> size;  // code page 866 bytes before filling; none: not encoded
+  bool fits = false;                // the build made its slot's bytes
+  bool placeholder = false;         // no source file: a stand-in, filled however short
+  std::vector<std::string> errors;  // the article's own
+};
+
 struct BuildResult {
   std::optional<content::Image> image;  // set only when the build succeeded
   std::vector<std::string> notes;       // placeholders, filler, declared warnings
   std::vector<std::string> errors;
-  std::vector<content::Finding> findings;  // the checker's, on the assembled image
+  std::vector<content::Finding> findings;                // the checker's, on the assembled image
+  std::array<ArticleRoom, content::kArticleCount> room;  // once the manifest is read
+  bool manifest_read = false;
 };
 
 BuildResult build_issue(const std::filesystem::path& issue_dir);

@@ -96,4 +96,17 @@ std::string format_manifest(const Manifest& m) {
   return out;
 }
 
+std::vector<bool> declared_findings(const std::vector<content::Finding>& findings,
+                                    const Manifest& manifest) {
+  std::vector<bool> declared;
+  std::array<int, kArticleCount> long_lines{};
+  for (const auto& f : findings) {
+    declared.push_back(f.level == content::Level::warning && f.rule == content::Rule::long_line &&
+                       f.article >= 0 && f.article < kArticleCount &&
+                       ++long_lines[static_cast<std::size_t>(f.article)] <=
+                           manifest.allowed_long_lines[static_cast<std::size_t>(f.article)]);
+  }
+  return declared;
+}
+
 }  // namespace vgazine::tools

@@ -5,7 +5,9 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "content/check.hpp"
 #include "content/layout.hpp"
 
 namespace vgazine::tools {
@@ -28,5 +30,10 @@ struct Manifest {
 // Throws std::runtime_error naming the line for a malformed manifest.
 Manifest parse_manifest(const std::string& text, const std::string& file_name);
 std::string format_manifest(const Manifest& manifest);
+
+// For each of the checker's findings, whether the manifest declares it intended: the first
+// COUNT long-line warnings of article N for "allow N long-line COUNT". Errors never are.
+std::vector<bool> declared_findings(const std::vector<content::Finding>& findings,
+                                    const Manifest& manifest);
 
 }  // namespace vgazine::tools
