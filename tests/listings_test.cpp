@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "tools/listings.hpp"
@@ -162,19 +161,24 @@ int run(const std::vector<std::string>& argv, const fs::path& log) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// nasm's messages with each "FILE:N:" turned into the article line it came from.
+// nasm's messages with each "FILE.asm:N:" turned into the article line it came from. (Parsed by
+// hand: <regex> trips GCC's maybe-uninitialized warning under the sanitizers.)
 std::string in_article_terms(const std::string& messages, const tools::ProgramSource& src) {
-  static const std::regex where(R"(^[^\n:]*\.asm:(\d+):)");
   std::istringstream in(messages);
   std::string out;
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, where)) {
-      const std::size_t n = std::stoul(m[1]);
-      if (n >= 1 && n <= src.origin.size()) {
-        const auto& o = src.origin[n - 1];
-        line = "article " + std::to_string(o.article) + ", line " + std::to_string(o.first) + ":" +
-               m.suffix().str();
+    const std::size_t asm_at = line.find(".asm:");
+    if (asm_at != std::string::npos && line.find('\n') == std::string::npos) {
+      const std::size_t digits = asm_at + 5;
+      std::size_t end = digits;
+      while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+      if (end > digits && end < line.size() && line[end] == ':' && end - digits < 9) {
+        const std::size_t n = std::stoul(line.substr(digits, end - digits));
+        if (n >= 1 && n <= src.origin.size()) {
+          const auto& o = src.origin[n - 1];
+          line = "article " + std::to_string(o.article) + ", line " + std::to_string(o.first) +
+                 ":" + line.substr(end + 1);
+        }
       }
     }
     out += line + "\n";
