@@ -106,29 +106,40 @@ TEST_F(Listings, AProgramIsItsPiecesAsPrintedLessTheNulMark) {
              "Text.\n"
              "\u2400       mov  ax, 13h    ; режим\n"
              "    ...\n"
-             "        ret\n");
+             "        ret\n"
+             "\n"
+             "    nop\n");
   tools::ListingProgram p;
   p.name = "t";
-  p.pieces = {{3, 5, 5}, {3, 3, 3}};
+  p.pieces = {{3, 5, 7}, {3, 3, 3}};
   const auto src = tools::program_source(p, dir);
-  // "режим" in code page 866.
-  EXPECT_EQ(src.text, "        ret\n       mov  ax, 13h    ; \xE0\xA5\xA6\xA8\xAC\n");
-  ASSERT_EQ(src.origin.size(), 2u);
+  // "режим" in code page 866; the empty line inside the first piece is kept.
+  EXPECT_EQ(src.text, "        ret\n\n    nop\n       mov  ax, 13h    ; \xE0\xA5\xA6\xA8\xAC\n");
+  ASSERT_EQ(src.origin.size(), 4u);
   EXPECT_EQ(src.origin[0].first, 5);
-  EXPECT_EQ(src.origin[1].article, 3);
-  EXPECT_EQ(src.origin[1].first, 3);
+  EXPECT_EQ(src.origin[3].article, 3);
+  EXPECT_EQ(src.origin[3].first, 3);
 }
 
 TEST_F(Listings, AProgramThatCannotBeGluedNamesTheFileAndTheLine) {
-  write_text(dir / "03.txt", "\nmov ax, 1 ; \u2014\n");
+  write_text(dir / "03.txt",
+             "\n"
+             "    mov ax, 1 ; \u2014\n"
+             "Prose.\n"
+             "    ret\n"
+             "\n"
+             "    ret\n");
   struct Case {
     tools::ListingPiece piece;
     const char* error;
   };
   const Case cases[] = {
       {{4, 1, 1}, "04.txt: cannot read (program t)"},
-      {{3, 2, 3}, "03.txt has 2 lines; program t asks for 2..3"},
-      {{3, 2, 2}, "03.txt, line 2, column 13"},
+      {{3, 6, 7}, "03.txt has 6 lines; program t asks for 6..7"},
+      {{3, 2, 2}, "03.txt, line 2, column 17"},
+      {{3, 3, 4}, "03.txt, line 3: not a listing line, yet inside piece 3..4 of program t"},
+      {{3, 4, 5}, "03.txt, line 5: not a listing line"},
+      {{3, 1, 2}, "03.txt, line 1: not a listing line"},
   };
   for (const auto& c : cases) {
     tools::ListingProgram p;
@@ -196,7 +207,13 @@ TEST_F(Listings, EveryMarkedProgramOfTheIssueAssemblesToItsStatedSize) {
   ASSERT_FALSE(programs.empty());
   for (const auto& p : programs) {
     SCOPED_TRACE("program " + p.name + " (listings.txt, line " + std::to_string(p.line) + ")");
-    const auto src = tools::program_source(p, issue / "articles");
+    tools::ProgramSource src;
+    try {
+      src = tools::program_source(p, issue / "articles");
+    } catch (const std::runtime_error& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
     const fs::path asm_file = dir / (p.name + ".asm");
     const fs::path bin_file = dir / (p.name + ".bin");
     const fs::path log_file = dir / (p.name + ".log");

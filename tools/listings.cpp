@@ -110,6 +110,15 @@ ProgramSource program_source(const ListingProgram& program, const fs::path& arti
                                std::to_string(piece.first) + ".." + std::to_string(piece.last));
     for (int n = piece.first; n <= piece.last; ++n) {
       std::string line = lines[static_cast<std::size_t>(n - 1)];
+      // Listings are indented; a piece that takes in prose, or starts or ends on an empty
+      // line, has lost its place in a text that was edited.
+      const bool listing = line.rfind("    ", 0) == 0 || line.rfind(kNulMarker, 0) == 0;
+      const bool inner = n != piece.first && n != piece.last;
+      if (!listing && !(inner && line.empty()))
+        throw std::runtime_error(path.string() + ", line " + std::to_string(n) +
+                                 ": not a listing line, yet inside piece " +
+                                 std::to_string(piece.first) + ".." + std::to_string(piece.last) +
+                                 " of program " + program.name);
       for (auto at = line.find(kNulMarker); at != std::string::npos; at = line.find(kNulMarker))
         line.erase(at, kNulMarker.size());
       const Cp866Result enc = utf8_to_cp866(line);

@@ -3,7 +3,8 @@
 // listings.txt holds, besides empty lines and lines starting with '#':
 //   program NAME [size BYTES]   a program; BYTES is the size of what it assembles to
 //   piece ARTICLE FIRST LAST    lines FIRST..LAST (1-based, inclusive) of articles/NN.txt
-// A program is its pieces glued in the order given, each line as printed, less the NUL mark.
+// A program is its pieces glued in the order given, each line as printed, less the NUL mark;
+// every line of a piece belongs to an indented listing.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,9 @@ struct ProgramSource {
 };
 
 // Glues a program from the articles in `articles_dir`. Throws std::runtime_error naming the
-// file and the line for a missing file, a line outside it, or a character code page 866 lacks.
+// file and the line for a missing file, a line outside it, a line that is not part of a
+// listing (not indented by four spaces or the NUL mark, or empty at either end of a piece), or
+// a character code page 866 lacks.
 ProgramSource program_source(const ListingProgram& program,
                              const std::filesystem::path& articles_dir);
 
