@@ -115,6 +115,11 @@ void write_rgb_png(const std::filesystem::path& path, int width, int height,
   write_any(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rgb, 3);
 }
 
+void write_rgba_png(const std::filesystem::path& path, int width, int height,
+                    std::span<const std::uint8_t> rgba) {
+  write_any(path, width, height, PNG_COLOR_TYPE_RGB_ALPHA, nullptr, rgba, 4);
+}
+
 std::vector<std::array<std::uint8_t, 3>> palette_from_dac(std::span<const std::uint8_t, 768> dac) {
   std::vector<std::array<std::uint8_t, 3>> out(256);
   for (std::size_t i = 0; i < 768; ++i) out[i / 3][i % 3] = widen_level(dac[i]);

@@ -27,6 +27,10 @@ void write_indexed_png(const std::filesystem::path& path, const IndexedPicture& 
 void write_rgb_png(const std::filesystem::path& path, int width, int height,
                    std::span<const std::uint8_t> rgb);
 
+// Writes an RGBA PNG of `width` x `height` pixels (4 bytes each, straight alpha).
+void write_rgba_png(const std::filesystem::path& path, int width, int height,
+                    std::span<const std::uint8_t> rgba);
+
 // DAC levels <-> PNG palette bytes: v8 = round(v6 * 255 / 63), v6 = round(v8 * 63 / 255).
 std::vector<std::array<std::uint8_t, 3>> palette_from_dac(std::span<const std::uint8_t, 768> dac);
 std::array<std::uint8_t, 768> dac_from_palette(

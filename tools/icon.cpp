@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pixels/levels.hpp"
+
 namespace vgazine::tools {
 namespace {
 
@@ -18,8 +20,7 @@ std::vector<std::uint8_t> base_icon(const content::Image& image) {
     for (int x = 0; x < kEmblemWidth; ++x) {
       const std::uint8_t index = pixels[(kEmblemY + y) * 320 + kEmblemX + x];
       std::uint8_t* p = &out[((oy + y) * kIconSize + ox + x) * 4];
-      for (int c = 0; c < 3; ++c)
-        p[c] = static_cast<std::uint8_t>((dac[index * 3 + c] * 255 + 31) / 63);
+      for (int c = 0; c < 3; ++c) p[c] = pixels::widen_level(dac[index * 3 + c]);
       p[3] = 255;
     }
   }
