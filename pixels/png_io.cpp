@@ -33,6 +33,13 @@ bool read_png(std::FILE* f, png_structp png, png_infop info) {
   return true;
 }
 
+bool read_info(std::FILE* f, png_structp png, png_infop info) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, f);
+  png_read_info(png, info);
+  return true;
+}
+
 bool write_png(std::FILE* f, png_structp png, png_infop info, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, f);
@@ -80,9 +87,30 @@ IndexedPicture read_indexed_png(const std::filesystem::path& path) {
   return pic;
 }
 
+PixelAspect read_png_aspect(const std::filesystem::path& path) {
+  File f = open_file(path, "rb");
+  png_byte sig[8];
+  if (std::fread(sig, 1, 8, f.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
+    throw std::runtime_error(path.string() + ": not a PNG file");
+  }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) throw std::runtime_error("libpng: out of memory");
+  png_set_sig_bytes(png, 8);
+  const bool ok = read_info(f.get(), png, info);
+  PixelAspect aspect;
+  png_uint_32 x = 0, y = 0;
+  int unit = 0;
+  if (ok && png_get_pHYs(png, info, &x, &y, &unit) != 0) aspect = {x, y};
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (!ok) throw std::runtime_error(path.string() + ": damaged PNG file");
+  return aspect;
+}
+
 static void write_any(const std::filesystem::path& path, int width, int height, int colour_type,
                       const std::vector<std::array<std::uint8_t, 3>>* palette,
-                      std::span<const std::uint8_t> data, int bytes_per_pixel) {
+                      std::span<const std::uint8_t> data, int bytes_per_pixel,
+                      PixelAspect aspect = {}) {
   File f = open_file(path, "wb");
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -90,6 +118,9 @@ static void write_any(const std::filesystem::path& path, int width, int height, 
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
+  if (aspect.x > 0 && aspect.y > 0) {
+    png_set_pHYs(png, info, aspect.x, aspect.y, PNG_RESOLUTION_UNKNOWN);
+  }
   std::vector<png_color> plte;
   if (palette) {
     for (const auto& c : *palette) plte.push_back({c[0], c[1], c[2]});
@@ -111,8 +142,8 @@ void write_indexed_png(const std::filesystem::path& path, const IndexedPicture& 
 }
 
 void write_rgb_png(const std::filesystem::path& path, int width, int height,
-                   std::span<const std::uint8_t> rgb) {
-  write_any(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rgb, 3);
+                   std::span<const std::uint8_t> rgb, PixelAspect aspect) {
+  write_any(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rgb, 3, aspect);
 }
 
 void write_rgba_png(const std::filesystem::path& path, int width, int height,

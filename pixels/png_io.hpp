@@ -23,9 +23,20 @@ IndexedPicture read_indexed_png(const std::filesystem::path& path);
 // Writes an 8-bit palette PNG; throws std::runtime_error on failure.
 void write_indexed_png(const std::filesystem::path& path, const IndexedPicture& picture);
 
+// The shape of a pixel as a PNG's pHYs chunk gives it: `x` pixels per unit across, `y` down, the
+// unit unstated. Mode 13h on a 4:3 screen, pixels 5 wide to 6 tall: {6, 5}. {0, 0}: no chunk.
+struct PixelAspect {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+};
+
 // Writes an RGB PNG of `width` x `height` pixels (3 bytes each).
 void write_rgb_png(const std::filesystem::path& path, int width, int height,
-                   std::span<const std::uint8_t> rgb);
+                   std::span<const std::uint8_t> rgb, PixelAspect aspect = {});
+
+// Reads the pHYs chunk of a PNG file, {0, 0} when it has none; throws std::runtime_error naming
+// the file when it is no PNG.
+PixelAspect read_png_aspect(const std::filesystem::path& path);
 
 // Writes an RGBA PNG of `width` x `height` pixels (4 bytes each, straight alpha).
 void write_rgba_png(const std::filesystem::path& path, int width, int height,

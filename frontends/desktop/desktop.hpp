@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/image.hpp"
+#include "frontends/desktop/geometry.hpp"
 
 namespace vgazine::desktop {
 
@@ -12,6 +13,9 @@ struct PlayOptions {
   int scale = 0;  // window size factor; 0: the default (960 x 720)
   bool square_pixels = false;
   bool integer = false;
+  Scaling scaling = Scaling::sharp;
+  std::string screenshot_dir;  // F12's folder; empty: the current folder
+  std::string title = "vgazine";
   std::string stats;  // file for the per-retrace log; empty: none
 };
 

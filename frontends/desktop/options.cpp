@@ -1,0 +1,113 @@
+// The window's options and the image it shows.
+#include "frontends/desktop/options.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+
+#include "content/check.hpp"
+#include "content/embedded_issue.hpp"
+#include "content/layout.hpp"
+
+namespace vgazine::desktop {
+namespace {
+
+constexpr int kContentErrors = 1;
+constexpr int kBadInput = 2;
+
+constexpr const char* kKeys =
+    "Keys of the magazine:\n"
+    "  Up, Down        choose an article in the menu; scroll its text a line at a time\n"
+    "  Space           open the chosen article\n"
+    "  Esc             back to the menu; in the menu, quit\n"
+    "Keys of the window:\n"
+    "  Alt+Enter, F11  fullscreen on and off\n"
+    "  F12             save the frame as vgazine-YYYYMMDD-HHMMSS.png (in --screenshot-dir)\n"
+    "Exit status: the magazine's own when it ends (0), 0 when the window is closed, 1 when the\n"
+    "image has errors (--force shows it) or no window can open, 2 on bad use or a file that\n"
+    "cannot be read or written, 128 + N on signal N.";
+
+}  // namespace
+
+void add_window_options(CLI::App& app, PlayOptions& options, bool& force) {
+  app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen");
+  app.add_option("--scale", options.scale,
+                 "window size: 320K x 240K (320K x 200K with square pixels), at most the "
+                 "screen's (default 3)")
+      ->check(CLI::Range(1, 16));
+  const std::map<std::string, Scaling> scalings{
+      {"sharp", Scaling::sharp}, {"nearest", Scaling::nearest}, {"integer", Scaling::integer}};
+  app.add_option("--scaling", options.scaling,
+                 "sharp: every pixel the same size, edges crisp (default); nearest: repeated "
+                 "pixels; integer: whole factors of the rows, 4:3 kept")
+      ->transform(CLI::CheckedTransformer(scalings, CLI::ignore_case))
+      ->option_text("sharp|nearest|integer");
+  app.add_flag_callback(
+      "--integer", [&options] { options.scaling = Scaling::integer; },
+      "short for --scaling integer");
+  app.add_flag("--square-pixels", options.square_pixels, "1:1 pixels (16:10) instead of 4:3");
+  app.add_option("--screenshot-dir", options.screenshot_dir,
+                 "the folder for F12's pictures (default: the current folder)");
+  app.add_flag("--force", force, "show an image even when the content checker finds errors in it");
+  app.footer(kKeys);
+}
+
+ImageToShow image_to_show(const std::string& path, bool force) {
+  ImageToShow r;
+  if (path.empty()) {
+    r.image.emplace(content::embedded_issue());
+    r.title = "Тринадцатый режим — vgazine";
+    return r;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes;
+  std::error_code ec;
+  if (in && !std::filesystem::is_directory(path, ec)) {
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  if (!in || std::filesystem::is_directory(path, ec)) {
+    std::cerr << "error: " << path << ": cannot read\n";
+    r.code = kBadInput;
+    return r;
+  }
+  const auto findings = content::check_image(bytes);
+  if (bytes.size() != content::kImageSize) {
+    std::cerr << "error: " << path << ": " << findings.front().message << "\n";
+    r.code = kBadInput;
+    return r;
+  }
+  // The first findings, as `check` prints them all.
+  constexpr std::size_t kShown = 20;
+  for (std::size_t i = 0; i < findings.size() && i < kShown; ++i) {
+    const auto& f = findings[i];
+    std::cerr << (f.level == content::Level::error ? "error: " : "warning: ") << path << ": "
+              << f.message << "\n";
+  }
+  if (findings.size() > kShown) {
+    std::cerr << "... and " << findings.size() - kShown
+              << " more (vgazine-tool check lists them all)\n";
+  }
+  const int errors = content::count_errors(findings);
+  if (errors > 0 && !force) {
+    std::cerr << path << ": " << content::summarize(findings)
+              << "; not shown (--force shows it anyway)\n";
+    r.code = kContentErrors;
+    return r;
+  }
+  r.image.emplace(bytes);
+  r.title = std::filesystem::path(path).filename().string() + " — vgazine";
+  return r;
+}
+
+int check_screenshot_dir(const PlayOptions& options) {
+  std::error_code ec;
+  if (options.screenshot_dir.empty() || std::filesystem::is_directory(options.screenshot_dir, ec))
+    return 0;
+  std::cerr << "error: --screenshot-dir " << options.screenshot_dir
+            << ": no such folder; create it or name another\n";
+  return kBadInput;
+}
+
+}  // namespace vgazine::desktop

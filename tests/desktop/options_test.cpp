@@ -1,0 +1,107 @@
+// `vgazine` and `vgazine-tool play` before any window opens: which images they refuse, and
+// their options.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace vgazine {
+namespace {
+namespace fs = std::filesystem;
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Output {
+  int code;
+  std::string out, err;
+};
+
+// Runs `program` with no display to open a window on: a run that gets past its checks ends with
+// the reader's "no display available".
+Output run(const std::string& program, const std::string& args) {
+  static int calls = 0;
+  const std::string base =
+      (fs::temp_directory_path() /
+       ("vgazine-options-test-" + std::to_string(::getpid()) + "-" + std::to_string(++calls)))
+          .string();
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 '" + program +
+                          "' " + args + " > '" + base + ".out' 2> '" + base + ".err' < /dev/null";
+  const int status = std::system(cmd.c_str());
+  Output o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(base + ".out"), read(base + ".err")};
+  fs::remove(base + ".out");
+  fs::remove(base + ".err");
+  return o;
+}
+
+TEST(WindowCommands, RefuseImagesWithErrorsUnlessForcedAndShowThoseWithWarnings) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("vgazine-options-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string issue = (dir / "issue.img").string();
+  ASSERT_EQ(run(VGAZINE_TOOL, "image -o " + issue).code, 0);
+  // An image of the right size whose article 3 holds a control byte: an error.
+  std::string bad = read(issue);
+  bad[bad.size() / 2] = 0x07;
+  std::ofstream(dir / "bad.img", std::ios::binary) << bad;
+  std::ofstream(dir / "small.img", std::ios::binary) << std::string(1000, 'x');
+  const std::string bad_img = (dir / "bad.img").string();
+
+  struct Case {
+    const char* name;
+    std::string program, args;
+    int code;
+    std::string err;  // in stderr
+  };
+  const std::string reader = VGAZINE_READER, tool = std::string(VGAZINE_TOOL) + "' 'play";
+  const Case cases[] = {
+      {"vgazine: an image with errors", reader, bad_img, 1, "not shown (--force shows it anyway)"},
+      {"play: an image with errors", tool, "--image " + bad_img, 1,
+       "not shown (--force shows it anyway)"},
+      {"vgazine --force goes on to the window", reader, "--force " + bad_img, 1,
+       "no display available"},
+      {"play --force goes on to the window", tool, "--force --image " + bad_img, 1,
+       "no display available"},
+      {"warnings are printed and the image shown", reader, issue, 1,
+       "warning: " + issue + ": article 17"},
+      {"the embedded issue", reader, "", 1, "no display available"},
+      {"a file of the wrong size", reader, (dir / "small.img").string(), 2,
+       "1000 bytes, a content image is 479600 bytes"},
+      {"a missing file", tool, "--image " + (dir / "none.img").string(), 2, "cannot read"},
+      {"a missing screenshot folder", reader, "--screenshot-dir " + (dir / "none").string(), 2,
+       "no such folder"},
+      {"an unknown scaling", tool, "--scaling blurry", 2, "--scaling"},
+      {"--integer with --scaling", reader, "--integer --scaling nearest", 1,
+       "no display available"},
+  };
+  for (const auto& c : cases) {
+    const Output o = run(c.program, c.args);
+    EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.out << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << c.name << "\n" << o.err;
+    if (c.code == 1 && c.err.starts_with("not shown")) {
+      EXPECT_NE(o.err.find("error: " + bad_img + ": "), std::string::npos) << c.name;
+      EXPECT_EQ(o.err.find("no display"), std::string::npos) << c.name << ": a window was tried";
+    }
+  }
+  fs::remove_all(dir);
+}
+
+TEST(WindowCommands, HelpListsTheKeysOfTheWindow) {
+  for (const std::string& program :
+       {std::string(VGAZINE_READER), std::string(VGAZINE_TOOL) + "' 'play"}) {
+    const Output o = run(program, "--help");
+    EXPECT_EQ(o.code, 0) << program;
+    for (const char* key : {"Alt+Enter, F11", "F12", "--scaling", "--screenshot-dir", "--force"}) {
+      EXPECT_NE(o.out.find(key), std::string::npos) << program << ": " << key;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vgazine
