@@ -91,7 +91,7 @@ reader_pid=$!
 
 wid=''
 for _ in {1..100}; do
-  wid=$(xdo search --pid "$reader_pid" --name '^vgazine$' 2>/dev/null | head -n 1) || true
+  wid=$(xdo search --pid "$reader_pid" --name 'vgazine$' 2>/dev/null | head -n 1) || true
   [[ -n $wid ]] && break
   kill -0 "$reader_pid" 2>/dev/null || { echo "the reader ended before its window appeared"; exit 1; }
   sleep 0.1

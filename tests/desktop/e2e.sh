@@ -66,7 +66,7 @@ start() {
   pids+=("$pid")
   wid=""
   for _ in $(seq 100); do
-    wid=$(xdotool search --pid "$(pgrep -P "$pid" -x vgazine-tool || echo 0)" --name '^vgazine$' 2>/dev/null | head -n1 || true)
+    wid=$(xdotool search --pid "$(pgrep -P "$pid" -x vgazine-tool || echo 0)" --name 'vgazine$' 2>/dev/null | head -n1 || true)
     [[ -n $wid ]] && break
     kill -0 "$pid" 2>/dev/null || fail "$name: the reader ended at start"
     sleep 0.1
