@@ -22,6 +22,7 @@ EM_ASYNC_JS(void, js_sleep_until, (double until), { await Module.vg.sleepUntil(u
 EM_JS(void, js_show, (const std::uint8_t* rgba), { Module.vg.show(rgba); });
 EM_JS(void, js_article_changed, (int article, int open), { Module.vg.articleChanged(article, !!open); });
 EM_JS(void, js_ended, (), { Module.vg.ended(); });
+EM_JS(void, js_clock_started, (double origin), { Module.vg.clockStarted(origin); });
 EM_JS(void, js_retrace_began, (double n, double t), { Module.vg.retraceBegan(n, t); });
 EM_JS(void, js_key_latched, (double retrace, int byte), { Module.vg.keyLatched(retrace, byte); });
 EM_JS(void, js_frame_shown, (double retrace, const char* hash), { Module.vg.frameShown(retrace, UTF8ToString(hash)); });
@@ -38,6 +39,9 @@ class BrowserPage final : public Page {
   void sleep_until(double until_ms) override { js_sleep_until(until_ms); }
   void show(std::span<const std::uint8_t, kRgbaBytes> rgba) override { js_show(rgba.data()); }
   void article_changed(int article, bool open) override { js_article_changed(article, open); }
+  void clock_started(double origin_ms) override {
+    if (stats_) js_clock_started(origin_ms);
+  }
   void retrace_began(std::uint64_t n, double t_ms) override {
     if (stats_) js_retrace_began(static_cast<double>(n), t_ms);
   }

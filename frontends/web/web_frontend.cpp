@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "frontends/web/article.hpp"
 #include "pixels/levels.hpp"
@@ -60,6 +61,7 @@ void WebFrontend::begin_real_time(const hw::Pc& pc) {
   virtual_ = false;
   seen_ = half_ / 2;
   origin_ms_ = page_.now_ms() - static_cast<double>(seen_) * kPeriodMs;
+  page_.clock_started(origin_ms_);
   present(pc);
 }
 
@@ -110,14 +112,15 @@ std::uint8_t WebFrontend::read_keyboard_port(const hw::Pc& pc) {
     begin_real_time(pc);
   }
   // At rest. Bytes that came together are handed over one at a time, each after the program
-  // has polled the one before.
-  if (queue_.empty()) {
+  // has polled the one before. With none waiting, nothing the program can see changes until
+  // a key comes (a retrace alone changes nothing for it): the page sleeps until then.
+  while (queue_.empty()) {
     present(pc);
     tell_article();
-    page_.sleep_until(queue_.empty() ? deadline(seen_ + 1) : page_.now_ms());
+    page_.sleep_until(kForever);
     check_stopped();
-    catch_up(page_.now_ms());
   }
+  catch_up(page_.now_ms());
   if (!queue_.empty()) {
     latch(queue_.front(), seen_);
     queue_.pop_front();
@@ -145,8 +148,8 @@ void WebFrontend::present(const hw::Pc& pc) {
   if (pc.mode() != hw::kModeVga) return;
   const auto vram = pc.vram();
   const auto dac = pc.dac();
-  if (have_frame_ && std::equal(vram.begin(), vram.end(), vram_.begin()) &&
-      std::equal(dac.begin(), dac.end(), dac_.begin())) {
+  if (have_frame_ && std::memcmp(vram.data(), vram_.data(), vram.size()) == 0 &&
+      std::memcmp(dac.data(), dac_.data(), dac.size()) == 0) {
     return;
   }
   have_frame_ = true;
@@ -154,16 +157,13 @@ void WebFrontend::present(const hw::Pc& pc) {
   std::copy(dac.begin(), dac.end(), dac_.begin());
   std::array<std::uint32_t, 256> colour{};
   for (std::size_t i = 0; i < 256; ++i) {
-    // R, G, B, A in memory order: a little-endian word of 0xAABBGGRR.
     colour[i] = 0xFF000000u |
                 static_cast<std::uint32_t>(pixels::widen_level(dac[i * 3 + 2]) << 16) |
                 static_cast<std::uint32_t>(pixels::widen_level(dac[i * 3 + 1]) << 8) |
                 pixels::widen_level(dac[i * 3]);
   }
-  for (std::size_t i = 0; i < vram.size(); ++i) {
-    const std::uint32_t c = colour[vram[i]];
-    for (std::size_t k = 0; k < 4; ++k) rgba_[i * 4 + k] = static_cast<std::uint8_t>(c >> (8 * k));
-  }
+  // Both targets (x86-64, WebAssembly) are little-endian: a word is R, G, B, A in memory.
+  for (std::size_t i = 0; i < vram.size(); ++i) std::memcpy(&rgba_[i * 4], &colour[vram[i]], 4);
   page_.show(rgba_);
   page_.frame_shown(seen_, frame_hash(vram, dac));
 }

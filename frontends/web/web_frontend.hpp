@@ -34,9 +34,11 @@ class Page {
   // The article the reader has selected (1..27), and whether it is open; told at rest, when
   // either has changed.
   virtual void article_changed(int article, bool open) = 0;
-  // For the page's statistics, when it keeps them: a retrace began at `t_ms`; a key byte was
-  // latched, to be seen from retrace `retrace` on (as a key script line "retrace byte" gives it
-  // to the simulator); a frame differing from the last was shown at retrace `retrace`.
+  // For the page's statistics, when it keeps them: retrace 0 of real time began at
+  // `origin_ms` (retrace n at origin_ms + n * 14.268 ms); a retrace began, seen at `t_ms`; a key
+  // byte was latched, to be seen from retrace `retrace` on (as a key script line "retrace byte"
+  // gives it to the simulator); a frame differing from the last was shown at retrace `retrace`.
+  virtual void clock_started(double origin_ms) { (void)origin_ms; }
   virtual void retrace_began(std::uint64_t n, double t_ms) {
     (void)n;
     (void)t_ms;

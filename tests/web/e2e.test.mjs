@@ -52,7 +52,8 @@ async function tap(page, key, ms = 80) {
 async function rest(page) {
   const handle = await page.waitForFunction(() => {
     const s = window.vgazine.stats;
-    const now = s.retraces.length ? s.retraces[s.retraces.length - 1][0] : 0;
+    if (s.originMs === null) return false;
+    const now = Math.floor((performance.now() - s.originMs) / ((800 * 449) / 25175));
     const lastFrame = s.frames[s.frames.length - 1][0];
     const lastKey = s.keys.length ? s.keys[s.keys.length - 1][0] : 0;
     return now - Math.max(lastFrame, lastKey) >= 60 ? now : false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ class FakePage final : public web::Page {
   std::vector<std::pair<int, bool>> articles;
   std::vector<Rgba> shown;
   std::vector<std::uint64_t> shown_at;
+  std::optional<double> origin;
   std::vector<std::uint64_t> began;
   Bytes latched;
 
@@ -61,6 +63,7 @@ class FakePage final : public web::Page {
     std::copy(rgba.begin(), rgba.end(), shown.back().begin());
   }
   void article_changed(int article, bool open) override { articles.emplace_back(article, open); }
+  void clock_started(double origin_ms) override { origin = origin_ms; }
   void retrace_began(std::uint64_t n, double) override { began.push_back(n); }
   void key_latched(std::uint64_t, std::uint8_t byte) override { latched.push_back(byte); }
   void frame_shown(std::uint64_t retrace, std::uint64_t) override { shown_at.push_back(retrace); }
@@ -122,9 +125,9 @@ TEST(WebFrontend, AnArticleLinkOpensItsArticleBeforeTheFirstFrame) {
     ASSERT_EQ(r.page.shown.size(), 1u) << "only the article's first page is shown";
     EXPECT_EQ(r.page.shown[0], simulator_rest_frame(web::keys_to_article(n)));
     EXPECT_EQ(r.page.articles, (std::vector<std::pair<int, bool>>{{n, true}}));
-    // Real time goes on from the virtual time the keys took: at 100 ms, seven retraces more.
-    ASSERT_FALSE(r.page.began.empty());
-    EXPECT_EQ(r.page.began.back() - r.page.shown_at[0], 7u);
+    // Real time goes on from the virtual time the keys took, starting now (t = 0).
+    ASSERT_TRUE(r.page.origin);
+    EXPECT_NEAR(*r.page.origin, -static_cast<double>(r.page.shown_at[0]) * kPeriodMs, 1e-6);
   }
   for (int n : {0, 28, -1}) EXPECT_TRUE(web::keys_to_article(n).empty()) << n;
 }

@@ -8,11 +8,11 @@
   const stage = $('stage');
   const reader = $('reader');
   const ctx = canvas.getContext('2d', { alpha: false });
-  const frame = new ImageData(320, 200);
   const frameBytes = 320 * 200 * 4;
+  let frame = null;  // the module's frame buffer, seen as an image (no copy)
   // With ?stats in the address the page keeps what tests and benchmarks read.
   const stats = new URLSearchParams(location.search).has('stats')
-    ? { retraces: [], keys: [], frames: [], firstFrameMs: null } : null;
+    ? { originMs: null, retraces: [], keys: [], frames: [], firstFrameMs: null } : null;
   const page = { stats, ended: false, article: 0, open: false, ready: false };
   window.vgazine = page;
 
@@ -49,9 +49,14 @@
         }
       });
     },
-    // A new frame: drawn at the next animation frame, at most one a display refresh.
+    // A new frame: drawn at the next animation frame, at most one a display refresh. The
+    // module writes its frames to one buffer, between the page's turns: at the animation frame
+    // it holds the latest finished frame.
     show(ptr) {
-      frame.data.set(mod.HEAPU8.subarray(ptr, ptr + frameBytes));
+      if (!frame || frame.data.buffer !== mod.HEAPU8.buffer || frame.ptr !== ptr) {
+        frame = new ImageData(new Uint8ClampedArray(mod.HEAPU8.buffer, ptr, frameBytes), 320, 200);
+        frame.ptr = ptr;
+      }
       if (!drawPending) {
         drawPending = true;
         requestAnimationFrame(draw);
@@ -69,6 +74,7 @@
       $('ended').hidden = false;
       history.replaceState(null, '', location.pathname + location.search);
     },
+    clockStarted(origin) { stats.originMs = origin; },
     retraceBegan(n, t) { stats.retraces.push([n, t]); },
     keyLatched(retrace, byte) { stats.keys.push([retrace, byte]); },
     frameShown(retrace, hash) { stats.frames.push([retrace, hash, performance.now()]); },

@@ -1,0 +1,119 @@
+// Figures of the browser edition in Debian's Chromium (headless, under Playwright):
+//   node bench/web/bench.mjs [SITE_DIR]     (default build/web; build it with ./run.sh --web)
+// - transfer: the bytes of a first visit, gzip-compressed as the server sends them
+// - first frame: navigation start to the first frame on the canvas, over 5 loads
+// - CPU: the page's main-thread busy time (Chrome's TaskDuration metric) and the whole
+//   browser's CPU time (/proc, every Chromium process) over 5 s, idle in the menu and with Down
+//   held in an article
+// - retrace pacing: the mean period between the retraces the page saw, and how late each was
+// Needs the npm packages of tests/web (npm ci there).
+import { readFileSync, readdirSync } from 'node:fs';
+import { resolve } from 'node:path';
+import { start } from '../../tests/web/browser.mjs';
+
+const site = resolve(process.argv[2] ?? 'build/web');
+const period = (800 * 449) / 25175;  // ms
+const seconds = 5;
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+const ticks = 100;  // USER_HZ: /proc times are in 1/100 s
+
+// CPU time (ms) of Chromium's processes: those whose command line names its executable.
+function browserCpuMs(executable) {
+  let total = 0;
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (!cmd.startsWith(executable) && !cmd.includes('/chromium/chromium')) continue;
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      total += ((Number(f[11]) + Number(f[12])) * 1000) / ticks;
+    } catch {
+      // the process has gone
+    }
+  }
+  return total;
+}
+
+const b = await start(site);
+const report = [];
+const line = (s) => { report.push(s); console.log(s); };
+try {
+  // Transfer of a first visit.
+  {
+    const page = await b.context.newPage();
+    const sizes = [];
+    page.on('requestfinished', async (req) => {
+      const s = await req.sizes();
+      sizes.push([new URL(req.url()).pathname, s.responseBodySize + s.responseHeadersSize]);
+    });
+    await page.goto(`${b.url}?first`, { waitUntil: 'networkidle' });
+    await sleep(300);
+    const total = sizes.reduce((a, [, n]) => a + n, 0);
+    line(`transfer: ${(total / 1024).toFixed(1)} KB in ${sizes.length} responses (` +
+      sizes.map(([p, n]) => `${p} ${(n / 1024).toFixed(1)}`).join(', ') + ')  target < 300 KB');
+    await page.close();
+  }
+
+  // First frame.
+  {
+    const times = [];
+    for (let i = 0; i < 5; i++) {
+      const page = await b.context.newPage();
+      await page.goto(`${b.url}?stats&load=${i}`);
+      await page.waitForFunction(() => window.vgazine?.stats?.firstFrameMs !== null);
+      times.push(await page.evaluate(() => window.vgazine.stats.firstFrameMs));
+      await page.close();
+    }
+    times.sort((x, y) => x - y);
+    line(`first frame: median ${times[2].toFixed(0)} ms, range ${times[0].toFixed(0)}..${times[4].toFixed(0)} ms ` +
+      'from navigation start  target < 500 ms');
+  }
+
+  async function measure(name, path, setup, teardown) {
+    const page = await b.context.newPage();
+    await page.goto(`${b.url}?stats${path}`);
+    await page.waitForFunction(() => window.vgazine?.stats?.frames.length > 0);
+    await sleep(1500);
+    await setup(page);
+    await sleep(500);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const m0 = await metric();
+    const c0 = browserCpuMs(b.executablePath);
+    const t0 = Date.now();
+    const r0 = await page.evaluate(() => window.vgazine.stats.retraces.length);
+    await sleep(seconds * 1000);
+    const m1 = await metric();
+    const c1 = browserCpuMs(b.executablePath);
+    const wall = Date.now() - t0;
+    const retraces = await page.evaluate((from) => window.vgazine.stats.retraces.slice(from), r0);
+    const frames = await page.evaluate(() => window.vgazine.stats.frames.length);
+    await teardown(page);
+    const task = ((m1.TaskDuration - m0.TaskDuration) * 1000 * 100) / wall;
+    const script = ((m1.ScriptDuration - m0.ScriptDuration) * 1000 * 100) / wall;
+    const all = ((c1 - c0) * 100) / wall;
+    line(`${name}: page main thread ${task.toFixed(2)} % of a core (script ${script.toFixed(2)} %), ` +
+      `whole browser ${all.toFixed(1)} % over ${(wall / 1000).toFixed(1)} s; ${frames} frames shown in all`);
+    if (retraces.length > 2) {
+      const [n0, t0r] = retraces[0];
+      const [n1, t1r] = retraces[retraces.length - 1];
+      const mean = (t1r - t0r) / (n1 - n0);
+      const late = retraces.map(([n, t]) => t - (t0r + (n - n0) * period));
+      const base = Math.min(...late);
+      const rel = late.map((x) => x - base).sort((x, y) => x - y);
+      const skipped = retraces.slice(1).filter(([n], i) => n !== retraces[i][0] + 1).length;
+      line(`  retraces: ${retraces.length} seen, mean period ${mean.toFixed(4)} ms ` +
+        `(${(((mean - period) / period) * 100).toFixed(4)} % from ${period.toFixed(4)}), ` +
+        `lateness spread median ${rel[rel.length >> 1].toFixed(2)} ms, p99 ${rel[Math.floor(rel.length * 0.99)].toFixed(2)} ms, ` +
+        `max ${rel[rel.length - 1].toFixed(2)} ms; ${skipped} gaps`);
+    }
+    await page.close();
+  }
+
+  await measure('idle in the menu', '', async () => {}, async () => {});
+  await measure('scrolling (Down held in article 6)', '#article=6',
+    async (page) => page.keyboard.down('ArrowDown'), async (page) => page.keyboard.up('ArrowDown'));
+} finally {
+  await b.close();
+}
