@@ -111,6 +111,29 @@ try {
     await page.close();
   }
 
+  // What the browser itself spends to show a 320 x 200 canvas that changes every retrace, scaled
+  // as the page scales it: a page of a few lines, for comparison with the reader's figures.
+  {
+    const page = await b.context.newPage();
+    await page.goto(`${b.url}?reference`);
+    await page.setContent(`<body style="margin:0;background:#000"><canvas id=c width=320 height=200
+      style="width:924px;height:693px;image-rendering:pixelated"></canvas><script>
+      const ctx = c.getContext('2d', { alpha: false }); const img = new ImageData(320, 200); let k = 0;
+      (function tick() { img.data[(k++ * 4) % 256000] = 255; requestAnimationFrame(() => ctx.putImageData(img, 0, 0));
+        setTimeout(tick, 14); })();</script></body>`);
+    await sleep(1000);
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const m0 = await metric();
+    const t0 = Date.now();
+    await sleep(seconds * 1000);
+    const m1 = await metric();
+    const task = ((m1.TaskDuration - m0.TaskDuration) * 1000 * 100) / (Date.now() - t0);
+    line(`reference (a bare canvas redrawn at 70 Hz, no reader): page main thread ${task.toFixed(2)} % of a core`);
+    await page.close();
+  }
+
   await measure('idle in the menu', '', async () => {}, async () => {});
   await measure('scrolling (Down held in article 6)', '#article=6',
     async (page) => page.keyboard.down('ArrowDown'), async (page) => page.keyboard.up('ArrowDown'));
