@@ -12,6 +12,7 @@
 #include "frontends/sim/simulator.hpp"
 #include "tools/commands.hpp"
 #include "tools/issue/issue.hpp"
+#include "tools/record.hpp"
 #include "tools/room.hpp"
 #include "tools/text_out.hpp"
 #include "tools/wrap_command.hpp"
@@ -267,6 +268,7 @@ int main(int argc, char** argv) {
 #ifdef VGAZINE_WITH_PLAY
   add_play_command(app, code);
 #endif
+  add_record_command(app, code);
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,52 @@
+// Recordings of a simulated session: lossless animated WebP (libwebp's animation encoder) and
+// GIF (giflib), timed by the reader's retrace rate.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "content/image.hpp"
+#include "frontends/sim/simulator.hpp"
+
+namespace vgazine::tools {
+
+// Mode 13h's vertical retrace rate.
+inline constexpr double kRetracesPerSecond = 70.086;
+
+// Where the recording of a session that starts at retrace `from` stands at retrace `r`, in
+// whole units of 1 / `per_second` seconds: the true time rounded, so that every frame boundary
+// lies within half a unit of its true time and the durations add up to the session's length.
+std::int64_t recording_time(std::uint64_t from, std::uint64_t r, int per_second);
+
+enum class RecordFormat { webp, gif };
+
+struct RecordOptions {
+  RecordFormat format = RecordFormat::webp;
+  int scale = 1;
+  std::uint64_t from = 1;
+  std::optional<std::uint64_t> to;  // default: the session's end
+  // Called now and then with the retraces done and the retraces in all.
+  std::function<void(std::uint64_t, std::uint64_t)> on_progress;
+};
+
+struct RecordResult {
+  int width = 0, height = 0;
+  int frames = 0;                  // frames in the file, after merging unchanged ones
+  std::uint64_t from = 0, to = 0;  // the retraces recorded: [from, to)
+  std::int64_t duration = 0;       // in ms (WebP) or cs (GIF)
+  std::size_t bytes = 0;           // the file's size
+};
+
+// Records `script` on `image` into `path`. Throws std::runtime_error naming the file when it
+// cannot be written or the range is empty.
+RecordResult record_session(const content::Image& image, const std::vector<sim::KeyEvent>& script,
+                            const RecordOptions& options, const std::string& path);
+
+// `vgazine-tool record`.
+void add_record_command(CLI::App& app, int& code);
+
+}  // namespace vgazine::tools
