@@ -28,7 +28,7 @@ void Pc::set_video_mode(std::uint8_t mode) {
   mode_ = mode;
   // Bit 7 of the mode number is clear, so the BIOS clears display memory.
   if ((mode & 0x80) == 0) vram_.fill(0);
-  frame_touched_ = true;
+  ++frame_version_;
   frontend_.note(*this, Event::mode, mode);
 }
 
@@ -45,7 +45,7 @@ void Pc::dac_write_data(std::uint8_t value) {
 void Pc::load_palette(std::span<const std::uint8_t, 768> palette) {
   dac_write_index(0);
   for (std::uint8_t v : palette) dac_write_data(v);
-  frame_touched_ = true;
+  ++frame_version_;
   frontend_.note(*this, Event::palette, std::accumulate(palette.begin(), palette.end(), 0u));
 }
 

@@ -13,6 +13,9 @@ namespace vgazine::hw {
 
 inline constexpr std::uint8_t kModeText = 0x03;
 inline constexpr std::uint8_t kModeVga = 0x13;
+// The first interrupt controller's mask as DOS leaves it: 0xB8 masks IRQ 3, 4, 5 and 7 (the
+// serial ports, the second parallel port or sound card, the printer port) and leaves the timer
+// (0), the keyboard (1), the cascade from the second controller (2) and the floppy (6) enabled.
 inline constexpr std::uint8_t kPowerOnPicMask = 0xB8;
 
 // Scan code set 1 make codes of the four keys the reader acts on.
@@ -63,7 +66,7 @@ class Pc {
 
   // Display memory at segment 0xA000 as the drawing code writes it.
   std::span<std::uint8_t, 64'000> frame_buffer() {
-    frame_touched_ = true;
+    ++frame_version_;
     return vram_;
   }
 
@@ -73,13 +76,10 @@ class Pc {
   std::uint8_t mode() const { return mode_; }
   std::uint8_t pic_mask() const { return pic_mask_; }
   std::uint8_t return_code() const { return return_code_; }
-  // True if the display memory or the colour table may have changed since the last call: a
-  // front end's bookkeeping, so that unchanged frames need not be compared.
-  bool take_frame_touched() const {
-    const bool t = frame_touched_;
-    frame_touched_ = false;
-    return t;
-  }
+  // Changes whenever the display memory, the colour table or the mode may have changed: a front
+  // end that remembers the value it last saw need not compare frames while it stays the same.
+  // Reading it changes nothing, so any number of front-end parts can each keep their own.
+  std::uint64_t frame_version() const { return frame_version_; }
 
  private:
   // Port-level pieces the operations are made of.
@@ -94,7 +94,7 @@ class Pc {
   std::uint8_t mode_ = kModeText;
   std::uint8_t pic_mask_;
   std::uint8_t return_code_ = 0;
-  mutable bool frame_touched_ = true;
+  std::uint64_t frame_version_ = 0;
 };
 
 }  // namespace vgazine::hw

@@ -8,7 +8,7 @@
 
 #include "content/check.hpp"
 #include "content/embedded_issue.hpp"
-#include "pixels/levels.hpp"
+#include "frontends/common/frame.hpp"
 #include "pixels/png_io.hpp"
 
 namespace vgazine::tools {
@@ -45,18 +45,8 @@ std::optional<content::Image> load_image_or_embedded(const std::string& path) {
 }
 
 void write_frame_png(const std::string& path, const sim::Frame& frame, int scale) {
-  const int w = 320 * scale, h = 200 * scale;
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 3);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const std::size_t index = frame.vram[static_cast<std::size_t>((y / scale) * 320 + x / scale)];
-      std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                               static_cast<std::size_t>(x)) *
-                              3];
-      for (std::size_t c = 0; c < 3; ++c) px[c] = pixels::widen_level(frame.dac[index * 3 + c]);
-    }
-  }
-  pixels::write_rgb_png(path, w, h, rgb);
+  pixels::write_rgb_png(path, 320 * scale, 200 * scale,
+                        frontend::frame_to_rgb(frame.vram, frame.dac, scale));
 }
 
 }  // namespace vgazine::tools

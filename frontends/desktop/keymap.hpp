@@ -1,5 +1,5 @@
 // The PC keyboard as the reader's machine sees it: physical keys (SDL scancodes) as scan code
-// set 1 bytes, and the keyboard controller's latest byte with the keys held down.
+// set 1 bytes, and the keys held down.
 #pragma once
 
 #include <SDL_scancode.h>
@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
-namespace vgazine::desktop {
+#include "frontends/common/keyboard.hpp"
 
-inline constexpr std::uint8_t kPowerOnKeyboardByte = 0x9C;
+namespace vgazine::desktop {
 
 // The bytes one key sends: its make code on press, make + 0x80 on release, 0xE0 ahead of the
 // extended keys. Pause sends six bytes on press and none on release; Print Screen four each way.
@@ -27,7 +27,8 @@ ScanBytes scan_bytes(SDL_Scancode key, bool pressed);
 enum class HostAction { none, toggle_fullscreen, save_frame };
 HostAction host_action(SDL_Scancode key, bool alt_held);
 
-// The keyboard controller: the latest byte delivered, the keys whose make code went out and
+// The keyboard: the last byte it sent (the port shows it once the pacing has handed over the
+// bytes before it), the keys whose make code went out and
 // whose break code has not, and the host keys pressed (whose release is swallowed too).
 class KeyPort {
  public:
@@ -44,7 +45,7 @@ class KeyPort {
  private:
   void deliver(const ScanBytes& s, std::vector<std::uint8_t>& out);
 
-  std::uint8_t latest_ = kPowerOnKeyboardByte;
+  std::uint8_t latest_ = frontend::kPowerOnKeyboardByte;
   std::vector<SDL_Scancode> held_;
   std::vector<SDL_Scancode> host_held_;
 };

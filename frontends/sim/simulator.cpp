@@ -1,9 +1,7 @@
 // The simulator's virtual clock, keyboard and frame recording.
 #include "frontends/sim/simulator.hpp"
 
-#include <algorithm>
-#include <cstring>
-
+#include "frontends/common/keyboard.hpp"
 #include "shell/program.hpp"
 
 namespace vgazine::sim {
@@ -19,21 +17,21 @@ class Clock final : public hw::Frontend {
   explicit Clock(const Options& options) : opt_(options) {}
 
   void wait_retrace(const hw::Pc& pc) override {
+    port_.begin_wait();
     advance(pc, (half_ / 2 + 1) * 2);
-    reads_ = 0;
+    port_.end_wait();
   }
 
   std::uint8_t read_keyboard_port(const hw::Pc& pc) override {
-    if (++reads_ > kIdleReads) {
+    if (port_.at_rest()) {
       if (next_ == opt_.script.size()) {
         // A program polling with no input left shows the same frame for ever.
         if (opt_.hold_when_idle && opt_.max_retraces) advance(pc, *opt_.max_retraces * 2 + 1);
         throw RunStop{End::idle};
       }
       advance(pc, opt_.script[next_].retrace * 2 + 1);
-      reads_ = 1;
     }
-    return latest_;
+    return port_.read();
   }
 
   void note(const hw::Pc&, hw::Event event, unsigned value) override {
@@ -56,33 +54,23 @@ class Clock final : public hw::Frontend {
     if (n * 2 <= to) capture(pc, n);
     half_ = to;
     while (next_ < opt_.script.size() && opt_.script[next_].retrace * 2 + 1 <= half_) {
-      latest_ = opt_.script[next_].bytes.back();
+      port_.arrive(opt_.script[next_].bytes);
       ++next_;
     }
   }
 
   void capture(const hw::Pc& pc, std::uint64_t n) {
-    if (!opt_.on_frame) return;
-    const bool touched = pc.take_frame_touched();
-    if (pc.mode() != hw::kModeVga) return;
-    if (have_frame_ && !touched) return;
-    if (have_frame_ && std::equal(pc.vram().begin(), pc.vram().end(), frame_.vram.begin()) &&
-        std::equal(pc.dac().begin(), pc.dac().end(), frame_.dac.begin())) {
-      return;
-    }
-    have_frame_ = true;
+    if (!opt_.on_frame || pc.mode() != hw::kModeVga || !watch_.take(pc)) return;
+    static_cast<frontend::Frame&>(frame_) = watch_.frame();
     frame_.retrace = n;
-    std::ranges::copy(pc.vram(), frame_.vram.begin());
-    std::ranges::copy(pc.dac(), frame_.dac.begin());
     opt_.on_frame(frame_);
   }
 
   const Options& opt_;
   std::uint64_t half_ = 0;
   std::size_t next_ = 0;  // first script event not yet delivered
-  std::uint8_t latest_ = kPowerOnKeyboardByte;
-  int reads_ = 0;
-  bool have_frame_ = false;
+  frontend::KeyboardPort port_;
+  frontend::FrameWatch watch_;
   Frame frame_;
 };
 

@@ -2,10 +2,12 @@
 //
 // Time t counts retrace periods; retrace n begins at t = n, the program starts at t = 0 and its
 // own work takes no time. A wait returns at the smallest integer n > t. A script event at
-// retrace R delivers its bytes at t = R + 0.5; before the first, the latest byte is 0x9C. After
-// 1,000 keyboard reads with no wait between them, time moves on to the next event's instant;
-// with none left the run ends, idle. The frame of retrace n is the colour table and display
-// memory as they stand when retrace n begins; frames exist while the mode is 0x13.
+// retrace R delivers its bytes at t = R + 0.5, one at a time as a front end's keyboard port does
+// (frontends/common/keyboard.hpp); before the first, the latest byte is the power-on byte 0x9C.
+// After 1,000 keyboard reads with no wait between them and no byte waiting, time moves on to
+// the next event's instant; with none left the run ends, idle. The frame of retrace n is the
+// colour table and display memory as they stand when retrace n begins; frames exist while the
+// mode is 0x13.
 #pragma once
 
 #include <array>
@@ -16,18 +18,15 @@
 #include <vector>
 
 #include "content/image.hpp"
+#include "frontends/common/frame.hpp"
 #include "frontends/sim/keyscript.hpp"
 #include "hw/pc.hpp"
 
 namespace vgazine::sim {
 
-inline constexpr std::uint8_t kPowerOnKeyboardByte = 0x9C;
-inline constexpr int kIdleReads = 1'000;
-
-struct Frame {
+// The frame of one retrace.
+struct Frame : frontend::Frame {
   std::uint64_t retrace = 0;
-  std::array<std::uint8_t, 768> dac{};
-  std::array<std::uint8_t, 64'000> vram{};
 };
 
 struct Options {

@@ -144,7 +144,8 @@ void WebFrontend::tell_article() {
 }
 
 void WebFrontend::present(const hw::Pc& pc) {
-  if (!pc.take_frame_touched() && have_frame_) return;
+  if (have_frame_ && pc.frame_version() == frame_version_) return;
+  frame_version_ = pc.frame_version();
   if (pc.mode() != hw::kModeVga) return;
   const auto vram = pc.vram();
   const auto dac = pc.dac();

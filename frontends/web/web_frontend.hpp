@@ -110,6 +110,7 @@ class WebFrontend final : public hw::Frontend {
   bool told_open_ = false;
 
   bool have_frame_ = false;
+  std::uint64_t frame_version_ = 0;  // the machine's, when the frame was last looked at
   std::array<std::uint8_t, 64'000> vram_{};
   std::array<std::uint8_t, 768> dac_{};
   std::array<std::uint8_t, kRgbaBytes> rgba_{};

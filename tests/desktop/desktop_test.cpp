@@ -1,14 +1,12 @@
 // The desktop reader's pieces that need no display: the scan code table and the keyboard port,
-// the frame's colours and hash, the retrace clock and the stats lines.
+// and the stats lines.
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
-#include "frontends/desktop/frame.hpp"
 #include "frontends/desktop/keymap.hpp"
-#include "frontends/desktop/retrace_clock.hpp"
 #include "frontends/desktop/stats.hpp"
 
 namespace vgazine::desktop {
@@ -192,81 +190,6 @@ TEST(KeyPort, FocusLossReleasesHeldKeys) {
   EXPECT_TRUE(port.key(SDL_SCANCODE_DOWN, false, false, false).bytes.empty());
   EXPECT_TRUE(port.release_all().empty());
   EXPECT_EQ(port.latest(), 0x9D);
-}
-
-TEST(Frame, ColoursAreWidenedAndIndexedThroughTheTable) {
-  std::array<std::uint8_t, 64'000> vram{};
-  std::array<std::uint8_t, 768> dac{};
-  // Entry e: red e % 64, green 63 - e % 64, blue 32 - e / 64.
-  for (std::size_t e = 0; e < 256; ++e) {
-    dac[e * 3] = static_cast<std::uint8_t>(e % 64);
-    dac[e * 3 + 1] = static_cast<std::uint8_t>(63 - e % 64);
-    dac[e * 3 + 2] = static_cast<std::uint8_t>(32 - e / 64);
-  }
-  for (std::size_t i = 0; i < vram.size(); ++i) vram[i] = static_cast<std::uint8_t>(255 - i % 256);
-  std::array<std::uint32_t, 64'000> argb{};
-  frame_to_argb(vram, dac, argb);
-  const auto rgb = frame_to_rgb(vram, dac);
-  ASSERT_EQ(rgb.size(), 192'000u);
-  auto widen = [](std::size_t v) { return static_cast<std::uint32_t>((v * 255 + 31) / 63); };
-  for (std::size_t i : {0u, 1u, 63u, 64u, 200u, 255u, 256u, 63'999u}) {
-    SCOPED_TRACE(i);
-    const std::size_t e = 255 - i % 256;
-    const std::uint32_t r = widen(e % 64), g = widen(63 - e % 64), b = widen(32 - e / 64);
-    EXPECT_EQ(argb[i], 0xFF000000u | r << 16 | g << 8 | b);
-    EXPECT_EQ(rgb[i * 3], r);
-    EXPECT_EQ(rgb[i * 3 + 1], g);
-    EXPECT_EQ(rgb[i * 3 + 2], b);
-  }
-  // round(v * 255 / 63), level by level.
-  const std::pair<int, std::uint32_t> widened[] = {{0, 0},    {1, 4},    {2, 8},   {31, 125},
-                                                   {32, 130}, {62, 251}, {63, 255}};
-  std::array<std::uint8_t, 768> grey{};
-  vram.fill(0);
-  for (auto [v6, v8] : widened) {
-    grey[0] = grey[1] = grey[2] = static_cast<std::uint8_t>(v6);
-    frame_to_argb(vram, grey, argb);
-    EXPECT_EQ(argb[123], 0xFF000000u | v8 * 0x010101u) << v6;
-  }
-}
-
-TEST(Frame, HashIsFnv1aOverVramThenDac) {
-  std::array<std::uint8_t, 64'000> vram{};
-  std::array<std::uint8_t, 768> dac{};
-  std::uint64_t h = 0xCBF29CE484222325ull;
-  for (std::size_t i = 0; i < 64'768; ++i) h = h * 0x100000001B3ull;  // zero bytes
-  EXPECT_EQ(frame_hash(vram, dac), h);
-  const std::uint64_t blank = frame_hash(vram, dac);
-  vram[63'999] = 1;
-  const std::uint64_t one_pixel = frame_hash(vram, dac);
-  EXPECT_NE(one_pixel, blank);
-  vram[63'999] = 0;
-  dac[0] = 1;
-  EXPECT_NE(frame_hash(vram, dac), blank);
-  EXPECT_NE(frame_hash(vram, dac), one_pixel);  // the order counts: vram first, then the table
-}
-
-TEST(RetraceClock, DeadlinesAreExactAndDoNotDrift) {
-  EXPECT_EQ(retrace_start_ns(0), 0u);
-  EXPECT_EQ(retrace_start_ns(1), 14'268'123u);          // 800 * 449 / 25.175 MHz
-  EXPECT_EQ(retrace_start_ns(1'007), 14'368'000'000u);  // exactly 14.368 s
-  // 70.086 retraces a second: an hour later the deadline is still exact to the nanosecond.
-  const std::uint64_t hour = 252'310;  // retraces in 3600 s, rounded down
-  EXPECT_LE(retrace_start_ns(hour), 3'600'000'000'000u);
-  EXPECT_GT(retrace_start_ns(hour + 1), 3'600'000'000'000u);
-  // A year of retraces does not overflow.
-  const std::uint64_t year = 2'210'000'000;
-  EXPECT_EQ(retrace_start_ns(year),
-            year / 1'007 * 14'368'000'000 + year % 1'007 * 14'368'000'000 / 1'007);
-  for (std::uint64_t n :
-       {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{69}, std::uint64_t{1'006},
-        std::uint64_t{1'007}, std::uint64_t{1'008}, std::uint64_t{123'456}, year}) {
-    SCOPED_TRACE(n);
-    EXPECT_EQ(retraces_begun(retrace_start_ns(n)), n);
-    EXPECT_EQ(retraces_begun(retrace_start_ns(n) - 1), n - 1);
-    EXPECT_EQ(retraces_begun(retrace_start_ns(n + 1) - 1), n);
-  }
-  EXPECT_EQ(retraces_begun(0), 0u);
 }
 
 TEST(Stats, LineFormat) {

@@ -8,7 +8,8 @@
 # simulator's frame for the same state: `vgazine-tool shot` with a key script rebuilt from the
 # key bytes the reader logged, each at the retrace it was latched in. Then: the last Esc ends the
 # program with 0; keypad 2 acts as the cursor Down; closing the window returns 0 promptly; SIGTERM
-# ends it promptly. Every wait has a timeout. Exit 77 (skip) only when Xvfb is missing.
+# ends it promptly; instant taps of Down and Esc (press and release together) act at rest. Every
+# wait has a timeout. Exit 77 (skip) only when Xvfb is missing.
 set -euo pipefail
 
 tool=${1:?usage: e2e.sh VGAZINE_TOOL X11_CLOSE}
@@ -121,16 +122,13 @@ tap() {
   x xdotool keyup "$1"
 }
 
-# script: the key bytes of the stats log as a key script. Bytes latched before retrace n's line
-# arrived between retraces n - 1 and n: the simulator delivers them at n - 0.5.
+# script: the key bytes of the stats log as a key script. Bytes that reached the port before
+# retrace n's line arrived between retraces n - 1 and n: the simulator delivers them at n - 0.5,
+# one at a time with the program's reads between them, as the reader's port handed them over.
 script() {
   awk '!/^#/ && NF > 4 {
-    line = ""; t = ""
-    for (i = 5; i <= NF; i++) {
-      split($i, kv, "@")
-      if (t != "" && kv[2] != t) { print "two key events within retrace " $1 > "/dev/stderr"; exit 1 }
-      t = kv[2]; line = line " " kv[1]
-    }
+    line = ""
+    for (i = 5; i <= NF; i++) { split($i, kv, "@"); line = line " " kv[1] }
     print $1 - 1 line
   }' "$stats"
 }
@@ -192,6 +190,34 @@ for a in 0-start 1-down 2-down 3-article 4-scrolled; do
   done
 done
 same "$work/5-menu.png" "$work/2-down.png" >/dev/null || fail "Esc did not bring back the menu as left"
+
+echo "== instant taps (press and release in one go) at rest: Down moves one article, Esc ends"
+# The only keys not held as a person holds them: xdotool's key sends both events at once. The
+# reader is stopped meanwhile, so that both wait in its connection and come in one batch.
+# instant KEY: an instant tap of KEY that the reader reads as one batch of events.
+instant() {
+  local reader
+  reader=$(pgrep -P "$pid" -x vgazine-tool) || fail "instant: no reader process"
+  kill -STOP "$reader"
+  x xdotool key --delay 0 "$1" || { kill -CONT "$reader"; fail "instant: xdotool key $1 failed"; }
+  sleep 0.2
+  kill -CONT "$reader"
+}
+start instant
+capture i0-start
+instant Down
+capture i1-down
+tapped=$(grep -v '^#' "$stats" | awk '{for (i = 5; i <= NF; i++) {split($i, kv, "@"); printf "%s ", kv[1]}}')
+[[ $tapped == "E0 50 E0 D0 " ]] || fail "the tap reached the port as \"$tapped\", not as E0 50 E0 D0"
+# The menu one article on: Down pressed at retrace 10 and released at 11, in the simulator.
+printf '10 E0 50\n11 E0 D0\n' >"$work/one.keys"
+x "$tool" shot --keys "$work/one.keys" --at 100 -o "$work/one-sim.png" >/dev/null || fail "shot failed"
+same "$work/i1-down.png" "$work/one-sim.png" ||
+  fail "an instant tap of Down did not move the menu by exactly one article"
+echo "an instant tap of Down moved the menu by one article"
+instant Escape
+ends_within_1s 0 "an instant tap of Esc"
+echo "an instant tap of Esc ended the reader with 0"
 
 echo "== keypad 2 acts as the cursor Down; closing the window returns 0"
 start keypad

@@ -1,0 +1,197 @@
+// The desktop's clock, sleep, keys and frames for the Pacer.
+#include "frontends/desktop/host.hpp"
+
+#include <poll.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "pixels/png_io.hpp"
+
+namespace vgazine::desktop {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using frontend::Nanos;
+
+frontend::Nanos clock_now() {
+  return std::chrono::duration_cast<Nanos>(Clock::now().time_since_epoch());
+}
+
+// The start of the process, near enough: the origin of the times in the stats log.
+const Nanos g_process_start = clock_now();
+
+volatile std::sig_atomic_t g_signal = 0;
+extern "C" void on_signal(int sig) {
+  g_signal = sig;
+}
+
+void stop_on_signal() {
+  if (g_signal) throw Stop{128 + g_signal};
+}
+
+// One ppoll on `fd` for `ns` nanoseconds; the time type is ppoll's own.
+template <class Time>
+int poll_for(pollfd& fd, long long ns, int (*poll)(pollfd*, nfds_t, const Time*, const sigset_t*)) {
+  Time t{};
+  t.tv_sec = static_cast<decltype(t.tv_sec)>(ns / 1'000'000'000);
+  t.tv_nsec = static_cast<decltype(t.tv_nsec)>(ns % 1'000'000'000);
+  return poll(&fd, 1, &t, nullptr);
+}
+
+}  // namespace
+
+double seconds_since_start(Nanos t) {
+  return std::chrono::duration<double>(t - g_process_start).count();
+}
+
+double process_start_seconds() {
+  return std::chrono::duration<double>(g_process_start).count();
+}
+
+SignalStop::SignalStop() {
+  struct sigaction action {};
+  action.sa_handler = on_signal;  // no SA_RESTART: a signal cuts a wait short
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &old_int_);
+  sigaction(SIGTERM, &action, &old_term_);
+}
+
+SignalStop::~SignalStop() {
+  sigaction(SIGINT, &old_int_, nullptr);
+  sigaction(SIGTERM, &old_term_, nullptr);
+}
+
+DesktopHost::DesktopHost(Window& window, std::FILE* stats) : window_(window), stats_(stats) {}
+
+Nanos DesktopHost::now() {
+  return clock_now();
+}
+
+void DesktopHost::sleep_until(Nanos until, bool wake_on_input) {
+  for (;;) {
+    stop_on_signal();
+    if (Display* x11 = window_.x11()) {
+      // Events are handled before sleeping on the connection: those it has brought, those Xlib
+      // has queued on the way (e.g. while presenting) and those SDL has made itself.
+      if (readable_ || XEventsQueued(x11, QueuedAlready) > 0 ||
+          SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        readable_ = false;
+        if (pump() && wake_on_input) return;
+      }
+      const Nanos t = now();
+      if (t >= until) return;
+      pollfd fd{ConnectionNumber(x11), POLLIN, 0};
+      // Input, the deadline, or a signal.
+      if (poll_for(fd, (until - t).count(), &ppoll) != 0) readable_ = true;
+      continue;
+    }
+    const Nanos t = now();
+    if (t >= until) return;
+    const Nanos left = until - t;
+    if (left > std::chrono::milliseconds(2)) {
+      // SDL's wait has millisecond steps: wake a little early, then sleep exactly.
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() - 1;
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(ms))) {
+        bool sent = handle(e);
+        sent = pump() || sent;
+        if (sent && wake_on_input) return;
+      }
+    } else {
+      std::this_thread::sleep_for(left);
+    }
+  }
+}
+
+void DesktopHost::poll_input() {
+  pump();
+}
+
+bool DesktopHost::pump() {
+  stop_on_signal();
+  bool sent = false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) sent = handle(e) || sent;
+  return sent;
+}
+
+bool DesktopHost::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      throw Stop{0};
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          throw Stop{0};
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          return send(port_.release_all());
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+          window_.render();
+          return false;
+        default:
+          return false;
+      }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const auto& k = e.key;
+      auto r = port_.key(k.keysym.scancode, k.state == SDL_PRESSED, k.repeat != 0,
+                         (k.keysym.mod & KMOD_ALT) != 0);
+      if (r.action == HostAction::toggle_fullscreen) window_.toggle_fullscreen();
+      if (r.action == HostAction::save_frame) save_frame();
+      return send(r.bytes);
+    }
+    default:
+      return false;
+  }
+}
+
+bool DesktopHost::send(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.empty() || !pacer_) return false;
+  pacer_->input(bytes);
+  return true;
+}
+
+void DesktopHost::present(const hw::Pc& pc, std::uint64_t n, Nanos begun) {
+  if (watch_.take(pc)) {
+    window_.show(watch_.frame());
+    if (stats_.enabled()) hash_ = frontend::frame_hash(watch_.frame().vram, watch_.frame().dac);
+    window_.render();
+  }
+  stats_.retrace(n, seconds_since_start(begun), seconds_since_start(now()), hash_);
+}
+
+void DesktopHost::skipped(std::uint64_t n, Nanos begun) {
+  stats_.retrace(n, seconds_since_start(begun), std::nullopt, hash_);
+}
+
+void DesktopHost::handed_over(std::uint8_t byte) {
+  stats_.key(byte, seconds_since_start(now()));
+}
+
+// F12: the frame on screen as a 320 x 200 PNG in the current folder.
+void DesktopHost::save_frame() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path path;
+  for (int i = 1; i < 100'000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vgazine-%04d.png", i);
+    path = fs::absolute(name, ec);
+    if (!fs::exists(path, ec)) break;
+  }
+  try {
+    const auto& f = watch_.frame();
+    pixels::write_rgb_png(path, 320, 200, frontend::frame_to_rgb(f.vram, f.dac));
+    std::cout << "saved " << path.string() << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "vgazine: cannot save the frame: " << e.what() << std::endl;
+  }
+}
+
+}  // namespace vgazine::desktop

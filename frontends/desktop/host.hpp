@@ -1,0 +1,71 @@
+// The desktop's side of the pacing: its clock, its sleep on the window system, its keys, and
+// what it does with a frame (draw it, log it). The Pacer decides when.
+#pragma once
+
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "frontends/common/frame.hpp"
+#include "frontends/common/pacer.hpp"
+#include "frontends/desktop/keymap.hpp"
+#include "frontends/desktop/stats.hpp"
+#include "frontends/desktop/window.hpp"
+
+namespace vgazine::desktop {
+
+// Thrown out of the machine's waits and reads to end the run: the window closed or a signal.
+struct Stop {
+  int code;
+};
+
+// While it lives, SIGINT and SIGTERM end the run (Stop with 128 + the signal) at the next look
+// at input; a signal cuts a sleep short.
+class SignalStop {
+ public:
+  SignalStop();
+  ~SignalStop();
+  SignalStop(const SignalStop&) = delete;
+  SignalStop& operator=(const SignalStop&) = delete;
+
+ private:
+  struct sigaction old_int_ {};
+  struct sigaction old_term_ {};
+};
+
+class DesktopHost final : public frontend::PacerHost {
+ public:
+  // `stats`: the --stats log (line buffered, not owned), or null.
+  DesktopHost(Window& window, std::FILE* stats);
+  void attach(frontend::Pacer& pacer) { pacer_ = &pacer; }
+
+  frontend::Nanos now() override;
+  void sleep_until(frontend::Nanos until, bool wake_on_input) override;
+  void poll_input() override;
+  void present(const hw::Pc& pc, std::uint64_t n, frontend::Nanos begun) override;
+  void skipped(std::uint64_t n, frontend::Nanos begun) override;
+  void handed_over(std::uint8_t byte) override;
+
+ private:
+  // Handles every pending event; true if key bytes went to the pacer.
+  bool pump();
+  bool handle(const SDL_Event& e);
+  bool send(const std::vector<std::uint8_t>& bytes);
+  void save_frame();
+
+  Window& window_;
+  frontend::Pacer* pacer_ = nullptr;
+  StatsLog stats_;
+  KeyPort port_;
+  frontend::FrameWatch watch_;
+  std::uint64_t hash_ = 0;  // of the frame on screen, for the stats log
+  bool readable_ = true;    // the X connection may have input to read
+};
+
+// Seconds from the start of the process to `t` on the host's clock, as the stats log gives
+// times; and the start on the monotonic clock, for its header.
+double seconds_since_start(frontend::Nanos t);
+double process_start_seconds();
+
+}  // namespace vgazine::desktop
