@@ -1,5 +1,5 @@
 # The Debian packages vgazine needs, and a function that installs the missing ones.
-BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libcli11-dev help2man libwebp-dev libgif-dev)
+BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libcli11-dev help2man libwebp-dev libgif-dev libjpeg-dev libimagequant-dev)
 # What scripts/package.sh needs to make and check the Debian package.
 PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db)
 TEST_PACKAGES=(git libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth xdotool imagemagick procps nasm)

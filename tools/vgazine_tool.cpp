@@ -11,6 +11,7 @@
 #include "content/embedded_issue.hpp"
 #include "frontends/sim/simulator.hpp"
 #include "tools/commands.hpp"
+#include "tools/import.hpp"
 #include "tools/issue/issue.hpp"
 #include "tools/record.hpp"
 #include "tools/room.hpp"
@@ -269,6 +270,7 @@ int main(int argc, char** argv) {
   add_play_command(app, code);
 #endif
   add_record_command(app, code);
+  add_import_command(app, code);
 
   try {
     app.parse(argc, argv);
