@@ -14,6 +14,7 @@
 #include "tools/import.hpp"
 #include "tools/issue/issue.hpp"
 #include "tools/record.hpp"
+#include "tools/report.hpp"
 #include "tools/room.hpp"
 #include "tools/text_out.hpp"
 #include "tools/wrap_command.hpp"
@@ -224,7 +225,14 @@ int main(int argc, char** argv) {
                   "fail on warnings too, except those the --manifest declares intended");
   check->add_option("--manifest", manifest,
                     "an issue's manifest.txt, whose \"allow\" lines declare warnings intended");
-  check->callback([&] { code = run_check(path, strict, manifest); });
+  std::string report;
+  check->add_option("--report", report,
+                    "also write a one-page HTML report: articles against their slots, the "
+                    "pictures, every finding");
+  check->callback([&] {
+    code = run_check(path, strict, manifest);
+    if (!report.empty() && code != 2 && write_check_report(path, report) != 0) code = 2;
+  });
 
   auto* extract = app.add_subcommand("extract", "write an image's sources into a folder");
   extract->add_option("IMAGE", path, "content image")->required();

@@ -1,0 +1,177 @@
+// The check report: the page's bars against the image's articles, its pictures decoded again
+// and compared with the image, every finding listed, nothing that runs.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "content/check.hpp"
+#include "content/embedded_issue.hpp"
+#include "pixels/levels.hpp"
+#include "tests/fixtures.hpp"
+#include "tools/commands.hpp"
+#include "tools/report.hpp"
+
+namespace vgazine {
+namespace {
+namespace fs = std::filesystem;
+
+const fs::path& scratch() {
+  static const fs::path dir = [] {
+    auto d = fs::temp_directory_path() / ("vgazine-report-test-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+int tool(const std::string& args) {
+  const std::string cmd = std::string("'") + VGAZINE_TOOL + "' " + args + " > '" +
+                          (scratch() / "log.txt").string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::uint8_t> unbase64(const std::string& s) {
+  std::vector<std::uint8_t> out;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (char c : s) {
+    const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const char* at = std::strchr(digits, c);
+    if (c == '=' || !at) break;
+    acc = (acc << 6) | static_cast<std::uint32_t>(at - digits);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// The RGB pixels of a PNG held in memory.
+std::vector<std::uint8_t> decode_png(const std::vector<std::uint8_t>& png, int& w, int& h) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  EXPECT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << image.message;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  EXPECT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
+  w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+  return rgb;
+}
+
+std::vector<std::uint8_t> shown(std::span<const std::uint8_t> px,
+                                std::span<const std::uint8_t> dac) {
+  std::vector<std::uint8_t> rgb;
+  for (std::uint8_t p : px)
+    for (unsigned c = 0; c < 3; ++c) rgb.push_back(pixels::widen_level(dac[p * 3u + c]));
+  return rgb;
+}
+
+int count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(Report, ShowsTheArticlesPicturesAndFindingsOfAnImage) {
+  // A synthetic image whose last article is a short text, many empty lines and a NUL: far less
+  // than its slot, which the checker reports.
+  auto image = testing::make_valid_image();
+  std::string last = "\r\nhello\r\n";
+  for (int i = 0; i < 100; ++i) last += "\r\n";
+  last += '\0';
+  testing::put_article(image, 26, std::vector<std::uint8_t>(last.begin(), last.end()));
+  const fs::path img = scratch() / "a&b<1>.img";
+  tools::write_binary(img.string(), image.bytes());
+  const auto findings = content::check_image(image.bytes());
+  ASSERT_GT(content::count_errors(findings), 0);
+
+  const fs::path page_path = scratch() / "report.html";
+  EXPECT_EQ(tool("check '" + img.string() + "' --report " + page_path.string()), 1)
+      << read_text(scratch() / "log.txt");
+  const std::string page = read_text(page_path);
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("a&b<1>"), std::string::npos) << "the name goes in escaped";
+  EXPECT_NE(page.find("a&amp;b&lt;1&gt;.img"), std::string::npos);
+
+  // One bar a article, with the sizes an article's bytes give: text 9 bytes, 201 empty-line
+  // and NUL bytes, and the rest of block 5 after the terminator.
+  EXPECT_EQ(count(page, " bytes</text>"), content::kArticleCount);
+  const std::size_t room = content::block::text5.size - content::kArticleSlots[26].offset - 1;
+  EXPECT_NE(page.find(">210 of " + std::to_string(room / 1000) + "," + std::to_string(room % 1000) +
+                      " bytes</text>"),
+            std::string::npos);
+  const auto use = tools::slot_use(image.bytes(), 26);
+  EXPECT_EQ(use.text, 9u);
+  EXPECT_EQ(use.blank, 201u);
+  EXPECT_EQ(use.left, room - 210);
+  EXPECT_EQ(tools::slot_use(image.bytes(), 3).left, 0u) << "an article that runs to the next";
+
+  // Every finding, labelled; the pictures decode to the image's own.
+  for (const auto& f : findings) {
+    const std::string label = f.level == content::Level::error ? "error" : "warning";
+    std::string message = f.message;
+    EXPECT_NE(page.find("<b>" + label + "</b>: " + message), std::string::npos) << message;
+  }
+  std::vector<std::string> uris;
+  const std::regex uri("data:image/png;base64,([A-Za-z0-9+/=]+)");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), uri); it != std::sregex_iterator();
+       ++it)
+    uris.push_back((*it)[1]);
+  ASSERT_EQ(uris.size(), 3u);
+  struct Picture {
+    std::span<const std::uint8_t> pixels, dac;
+    int w, h;
+  };
+  const Picture pictures[] = {{image.title_picture(), image.title_palette(), 320, 200},
+                              {image.header_picture(), image.viewer_palette(), 320, 48},
+                              {image.menu_strip(), image.title_palette(), 80, 248}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    int w = 0, h = 0;
+    const auto rgb = decode_png(unbase64(uris[i]), w, h);
+    EXPECT_EQ(w, pictures[i].w);
+    EXPECT_EQ(h, pictures[i].h);
+    EXPECT_TRUE(rgb == shown(pictures[i].pixels, pictures[i].dac)) << "picture " << i;
+  }
+}
+
+TEST(Report, ShippedIssueAndFilesItCannotRead) {
+  const fs::path img = scratch() / "issue.img";
+  tools::write_binary(img.string(), content::embedded_issue());
+  const fs::path page = scratch() / "issue.html";
+  ASSERT_EQ(tool("check " + img.string() + " --report " + page.string()), 0);
+  const std::string html = read_text(page);
+  EXPECT_NE(html.find(">0 ОТ РЕДАКЦИИ</text>"), std::string::npos);
+  EXPECT_NE(html.find("0 errors, 1 warning"), std::string::npos);
+  EXPECT_EQ(count(html, "<li class=\"warning\">"), 1);
+
+  // A file of the wrong size: its one finding, no layout.
+  tools::write_binary((scratch() / "short.img").string(), std::vector<std::uint8_t>(100, 0));
+  EXPECT_EQ(tool("check " + (scratch() / "short.img").string() + " --report " +
+                 (scratch() / "short.html").string()),
+            1);
+  const std::string short_page = read_text(scratch() / "short.html");
+  EXPECT_NE(short_page.find("<b>error</b>: image: 100 bytes"), std::string::npos);
+  EXPECT_EQ(short_page.find("<svg"), std::string::npos);
+
+  EXPECT_EQ(tool("check " + img.string() + " --report " + (scratch() / "no" / "r.html").string()),
+            2);
+  EXPECT_NE(read_text(scratch() / "log.txt").find("r.html: cannot write"), std::string::npos);
+  EXPECT_EQ(tool("check " + (scratch() / "none.img").string() + " --report " + page.string()), 2);
+}
+
+}  // namespace
+}  // namespace vgazine
