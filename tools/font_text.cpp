@@ -1,9 +1,9 @@
 // Font text file reading and writing.
 #include "tools/font_text.hpp"
 
-#include <sstream>
+#include <cctype>
+#include <optional>
 #include <stdexcept>
-#include <vector>
 
 #include "tools/cp866.hpp"
 
@@ -11,12 +11,18 @@ namespace vgazine::tools {
 namespace {
 
 constexpr std::uint8_t kInk = 10;
+constexpr unsigned kFirstCode = 0x20, kLastCode = 0xFF;
+constexpr std::size_t kWidth = 5, kRows = 8;
 
 std::string hex(unsigned v, int digits) {
   static const char* d = "0123456789ABCDEF";
   std::string s;
   for (int i = digits - 1; i >= 0; --i) s += d[(v >> (4 * i)) & 15];
   return s;
+}
+
+std::string code_name(unsigned code) {
+  return "0x" + hex(code, code > 0xFF ? 3 : 2);
 }
 
 // The Unicode code point of a UTF-8 character.
@@ -28,53 +34,92 @@ unsigned code_point(const std::string& c) {
   return 0;
 }
 
+// The code of a header line "glyph 0xNN ...": hex digits after "0x", then the end of the line
+// or a space. Nothing when the line is not in that form; codes past 0xFFFF read as 0x10000.
+std::optional<unsigned> header_code(std::string_view line) {
+  constexpr std::string_view kStart = "glyph 0x";
+  if (line.substr(0, kStart.size()) != kStart) return std::nullopt;
+  std::size_t i = kStart.size();
+  unsigned code = 0;
+  const std::size_t digits_from = i;
+  for (; i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])); ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i])));
+    code = std::min(0x10000u, code * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10));
+  }
+  if (i == digits_from || (i < line.size() && line[i] != ' ')) return std::nullopt;
+  return code;
+}
+
 }  // namespace
 
 FontBytes parse_font_text(std::string_view text, const std::string& file_name) {
   FontBytes font{};
-  std::istringstream in{std::string(text)};
-  std::string line;
   int number = 0;
-  int glyph = -1;  // index of the glyph being read
-  int row = 8;
-  auto fail = [&](const std::string& what) {
-    throw std::runtime_error(file_name + ", line " + std::to_string(number) + ": " + what);
+  std::optional<unsigned> code;  // the glyph being read
+  std::size_t row = kRows;       // rows of it read so far
+  int header_line = 0;
+  auto fail = [&](int line, const std::string& what) {
+    throw std::runtime_error(file_name + ", line " + std::to_string(line) + ": " + what);
   };
-  while (std::getline(in, line)) {
+  auto check_complete = [&](int line) {
+    if (code && row != kRows) {
+      fail(line, "glyph " + code_name(*code) + " (line " + std::to_string(header_line) + ") has " +
+                     std::to_string(row) + (row == 1 ? " row" : " rows") + ", a glyph has 8");
+    }
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t nl = text.find('\n', at);
+    if (nl == std::string_view::npos) nl = text.size();
+    std::string_view line = text.substr(at, nl - at);
+    at = nl + 1;
     ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF, as saved on Windows
     if (line.empty() || line[0] == ';') continue;
-    if (line.rfind("glyph ", 0) == 0) {
-      if (row != 8)
-        fail("glyph " + std::to_string(glyph + 32) + " has only " + std::to_string(row) +
-             " rows, needs 8");
-      unsigned code = 0;
-      try {
-        code = static_cast<unsigned>(std::stoul(line.substr(6, 4), nullptr, 16));
-      } catch (const std::exception&) {
-        fail("expected \"glyph 0xNN\"");
+    if (line.substr(0, 5) == "glyph") {
+      check_complete(number);
+      const auto c = header_code(line);
+      if (!c) fail(number, "expected \"glyph 0xNN\", the glyph's code in hex");
+      const unsigned expected = code ? *code + 1 : kFirstCode;
+      if (*c < kFirstCode || *c > kLastCode) {
+        fail(number, "glyph " + code_name(*c) + " is outside 0x20..0xFF, the codes a font holds");
       }
-      if (static_cast<int>(code) != glyph + 33) {
-        fail("glyph 0x" + hex(code, 2) + " out of order, expected 0x" +
-             hex(static_cast<unsigned>(glyph + 33), 2));
+      if (code && *c <= *code) {
+        fail(number, "glyph " + code_name(*c) + (*c == *code ? " given twice" : " out of order") +
+                         ", expected " + code_name(expected));
       }
-      ++glyph;
+      if (*c != expected) {
+        fail(number, "glyph " + code_name(*c) + " out of order, expected " + code_name(expected) +
+                         " (" + code_name(expected) + " is missing)");
+      }
+      code = *c;
       row = 0;
+      header_line = number;
       continue;
     }
-    if (glyph < 0) fail("pixel row before the first \"glyph\" line");
-    if (row == 8)
-      fail("glyph 0x" + hex(static_cast<unsigned>(glyph + 32), 2) + " has more than 8 rows");
-    if (line.size() != 5) fail("a glyph row is 5 characters of '.' and '#'");
-    for (std::size_t x = 0; x < 5; ++x) {
-      if (line[x] != '.' && line[x] != '#') fail("a glyph row is 5 characters of '.' and '#'");
-      font[static_cast<std::size_t>(glyph) * 40 + static_cast<std::size_t>(row) * 5 + x] =
-          line[x] == '#' ? kInk : 0;
+    if (!code) fail(number, "pixel row before the first \"glyph 0xNN\" line");
+    const std::string glyph = "glyph " + code_name(*code);
+    if (row == kRows) fail(number, glyph + " has more than 8 rows");
+    for (std::size_t x = 0; x < line.size() && x < kWidth; ++x) {
+      if (line[x] != '.' && line[x] != '#') {
+        fail(number, glyph + ", row " + std::to_string(row + 1) + ", column " +
+                         std::to_string(x + 1) + ": '" + std::string(1, line[x]) +
+                         "': a glyph row is 5 characters of '.' and '#'");
+      }
     }
+    if (line.size() != kWidth) {
+      fail(number, glyph + ", row " + std::to_string(row + 1) + ": " + std::to_string(line.size()) +
+                       " characters: a glyph row is 5 characters of '.' and '#'");
+    }
+    const std::size_t base = (*code - kFirstCode) * 40 + row * kWidth;
+    for (std::size_t x = 0; x < kWidth; ++x) font.at(base + x) = line[x] == '#' ? kInk : 0;
     ++row;
   }
-  if (glyph != 223 || row != 8) {
-    throw std::runtime_error(file_name + ": " + std::to_string(glyph + 1) +
-                             " complete glyphs, a font has 224 (0x20..0xFF)");
+  check_complete(number);
+  if (!code || *code != kLastCode) {
+    const unsigned complete = code ? *code - kFirstCode + 1 : 0;
+    throw std::runtime_error(file_name + ": " + std::to_string(complete) +
+                             " complete glyphs, a font has 224 (0x20..0xFF); the next missing is " +
+                             code_name(code ? *code + 1 : kFirstCode));
   }
   return font;
 }
