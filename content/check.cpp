@@ -92,15 +92,35 @@ std::size_t skip_plain(std::span<const std::uint8_t> text, std::size_t i) {
 }
 
 // Collects findings; a rule broken by many pixels is reported once, with a count.
+// A rule that can be broken many times over (once per byte of a text, say) is reported up to
+// `per_kind` times per article; the rest only raise the last one's count of more like it, and
+// their messages are never made.
 class Report {
  public:
+  explicit Report(int per_kind) : per_kind_(per_kind) {}
   void error(std::string m, int article = -1, Rule rule = Rule::other) {
     out.push_back({Level::error, rule, article, std::move(m)});
   }
-  void warning(std::string m, int article, Rule rule) {
-    out.push_back({Level::warning, rule, article, std::move(m)});
+  template <class MakeMessage>
+  void repeated(Level level, Rule rule, int article, MakeMessage&& make) {
+    Seen& seen = seen_[static_cast<std::size_t>(rule)][static_cast<std::size_t>(article + 1)];
+    if (per_kind_ > 0 && seen.count >= per_kind_) {
+      ++out[seen.last].more;
+      return;
+    }
+    ++seen.count;
+    seen.last = out.size();
+    out.push_back({level, rule, article, make()});
   }
   std::vector<Finding> out;
+
+ private:
+  struct Seen {
+    int count = 0;
+    std::size_t last = 0;
+  };
+  int per_kind_;
+  std::array<std::array<Seen, kArticleCount + 1>, kRuleCount> seen_{};
 };
 
 // Counts the pixels of a picture that break one rule and reports the first.
@@ -125,7 +145,7 @@ class PixelRule {
 
 class Checker {
  public:
-  explicit Checker(std::span<const std::uint8_t> image) : img_(image) {}
+  Checker(std::span<const std::uint8_t> image, int per_kind) : img_(image), report_(per_kind) {}
 
   std::vector<Finding> run() {
     check_title_picture();
@@ -192,8 +212,10 @@ class Checker {
   void check_palette_levels(std::size_t base, const char* name) {
     for (int i = 0; i < 768; ++i) {
       if (at(base + static_cast<std::size_t>(i)) > 63) {
-        report_.error(cat(name, ": entry ", i / 3, " ", "RGB"[i % 3], " is ",
-                          int(at(base + static_cast<std::size_t>(i))), ", DAC levels are 0..63"));
+        report_.repeated(Level::error, Rule::palette_level, -1, [&] {
+          return cat(name, ": entry ", i / 3, " ", "RGB"[i % 3], " is ",
+                     int(at(base + static_cast<std::size_t>(i))), ", DAC levels are 0..63");
+        });
       }
     }
   }
@@ -214,8 +236,10 @@ class Checker {
       const auto t = entry(field::title_palette, i);
       const auto v = entry(field::viewer_palette, i);
       if (t != v) {
-        report_.error(cat("palettes: entry ", i, " is ", rgb(t), " in title_palette but ", rgb(v),
-                          " in viewer_palette; entries 0..15 are shared"));
+        report_.repeated(Level::error, Rule::palette_shared, -1, [&] {
+          return cat("palettes: entry ", i, " is ", rgb(t), " in title_palette but ", rgb(v),
+                     " in viewer_palette; entries 0..15 are shared");
+        });
       }
     }
     for (std::size_t k = 0; k < kFixedIndices.size(); ++k) {
@@ -269,14 +293,19 @@ class Checker {
         if (c == kInk) ++ink;
         if (c != 0 && c != kInk && !other) other = c;
       }
-      const std::string name =
-          cat("font: glyph ", g, " (code ", hex2(static_cast<unsigned>(g + 32)), ")");
+      auto name = [g] {
+        return cat("font: glyph ", g, " (code ", hex2(static_cast<unsigned>(g + 32)), ")");
+      };
       if (other) {
-        report_.error(
-            cat(name, " uses colour ", *other, "; the glyphs have the single ink colour 10"));
+        report_.repeated(Level::error, Rule::glyph_colour, -1, [&] {
+          return cat(name(), " uses colour ", *other, "; the glyphs have the single ink colour 10");
+        });
       }
-      if (g == 0 && (ink > 0 || other)) report_.error(name + ", the space, is not blank");
-      if (g != 0 && ink == 0 && !other) report_.error(name + " is blank; only the space may be");
+      if (g == 0 && (ink > 0 || other)) report_.error(name() + ", the space, is not blank");
+      if (g != 0 && ink == 0 && !other) {
+        report_.repeated(Level::error, Rule::glyph_blank, -1,
+                         [&] { return name() + " is blank; only the space may be"; });
+      }
     }
   }
 
@@ -380,8 +409,9 @@ class Checker {
     int line = 1, cells = 0;
     auto end_of_line = [&] {
       if (cells > kLineCells) {
-        report_.warning(cat("article ", k, ", line ", line, ": ", cells, " characters, at most 64"),
-                        k, Rule::long_line);
+        report_.repeated(Level::warning, Rule::long_line, k, [&] {
+          return cat("article ", k, ", line ", line, ": ", cells, " characters, at most 64");
+        });
       }
       cells = 0;
     };
@@ -394,7 +424,8 @@ class Checker {
       } else if (b == kCR) {
         end_of_line();
         if (i + 1 >= text.size() || text[i + 1] != kLF) {
-          report_.error(cat("article ", k, ", line ", line, ": CR without LF"), k);
+          report_.repeated(Level::error, Rule::cr_without_lf, k,
+                           [&] { return cat("article ", k, ", line ", line, ": CR without LF"); });
         }
         ++line;
         i += 2;
@@ -404,24 +435,28 @@ class Checker {
           const std::uint8_t eaten = text[i + 1];
           if (eaten == kNUL) {
             if (i + 2 < text.size()) {
-              report_.error(cat("article ", k, ", line ", line, ": two NUL bytes in a row end the ",
-                                "text for Up and Down; what follows cannot be reached"),
-                            k);
+              report_.repeated(Level::error, Rule::nul_pair, k, [&] {
+                return cat("article ", k, ", line ", line, ": two NUL bytes in a row end the ",
+                           "text for Up and Down; what follows cannot be reached");
+              });
             }
           } else if (eaten < 0x20) {
-            report_.error(cat("article ", k, ", line ", line, ": NUL followed by ", hex2(eaten),
-                              "; the byte after a NUL is dropped unseen"),
-                          k);
+            report_.repeated(Level::error, Rule::nul_control, k, [&] {
+              return cat("article ", k, ", line ", line, ": NUL followed by ", hex2(eaten),
+                         "; the byte after a NUL is dropped unseen");
+            });
           }
         }
         i += 2;
       } else {
         if (b == kLF) {
-          report_.error(cat("article ", k, ", line ", line, ": LF without CR"), k);
+          report_.repeated(Level::error, Rule::lf_without_cr, k,
+                           [&] { return cat("article ", k, ", line ", line, ": LF without CR"); });
         } else if (b < 0x20) {
-          report_.error(cat("article ", k, ", line ", line, ", column ", cells + 1,
-                            ": control byte ", hex2(b), " (shown as a blank cell)"),
-                        k);
+          report_.repeated(Level::error, Rule::control_byte, k, [&] {
+            return cat("article ", k, ", line ", line, ", column ", cells + 1, ": control byte ",
+                       hex2(b), " (shown as a blank cell)");
+          });
         }
         ++cells;
         ++i;
@@ -555,25 +590,39 @@ class Checker {
 
 }  // namespace
 
-std::vector<Finding> check_image(std::span<const std::uint8_t> bytes) {
+std::vector<Finding> check_image(std::span<const std::uint8_t> bytes, int per_kind) {
   if (bytes.size() != kImageSize) {
     return {{Level::error, Rule::image_size, -1,
              cat("image: ", bytes.size(), " bytes, a content image is ", kImageSize, " bytes")}};
   }
-  return Checker(bytes).run();
+  return Checker(bytes, per_kind).run();
 }
 
+namespace {
+
+long count_at(const std::vector<Finding>& findings, Level level) {
+  long n = 0;
+  for (const auto& f : findings) n += f.level == level ? 1 + f.more : 0;
+  return n;
+}
+
+}  // namespace
+
 int count_errors(const std::vector<Finding>& findings) {
-  return static_cast<int>(std::count_if(findings.begin(), findings.end(),
-                                        [](const Finding& f) { return f.level == Level::error; }));
+  return static_cast<int>(count_at(findings, Level::error));
 }
 
 int count_warnings(const std::vector<Finding>& findings) {
-  return static_cast<int>(findings.size()) - count_errors(findings);
+  return static_cast<int>(count_at(findings, Level::warning));
 }
 
 std::string describe(const Finding& finding) {
-  return (finding.level == Level::error ? "error: " : "warning: ") + finding.message;
+  std::string s = (finding.level == Level::error ? "error: " : "warning: ") + finding.message;
+  if (finding.more > 0) {
+    s += cat(" (and ", finding.more, " more like this",
+             finding.article >= 0 ? cat(" in article ", finding.article) : std::string(), ")");
+  }
+  return s;
 }
 
 std::string summarize(const std::vector<Finding>& findings) {

@@ -11,23 +11,43 @@ namespace vgazine::content {
 
 enum class Level { warning, error };
 
-// What a finding is about, so that a manifest can declare a warning intended.
-enum class Rule { other, image_size, long_line };
+// What a finding is about, so that a manifest can declare a warning intended, and so that a
+// rule broken many times over can be reported a few times with a count of the rest.
+enum class Rule {
+  other,
+  image_size,
+  long_line,
+  palette_level,
+  palette_shared,
+  glyph_colour,
+  glyph_blank,
+  cr_without_lf,
+  lf_without_cr,
+  nul_pair,
+  nul_control,
+  control_byte,
+};
+inline constexpr std::size_t kRuleCount = 12;
 
 struct Finding {
   Level level;
   Rule rule;
   int article;  // -1 when the finding is not about one article
   std::string message;
+  int more = 0;  // further findings of this rule in this article, not listed one by one
 };
 
 // Checks any byte array as a content image. Warnings mark what the reader still shows as laid
 // out through its bounded handling (a line over 64 characters); everything else is an error.
-std::vector<Finding> check_image(std::span<const std::uint8_t> bytes);
+// With `per_kind` above 0, a rule is listed at most that many times per article, and the last
+// one listed counts the rest in `more`; 0 lists every finding.
+std::vector<Finding> check_image(std::span<const std::uint8_t> bytes, int per_kind = 0);
 
+// Counted with the findings each one stands for (its `more`).
 int count_errors(const std::vector<Finding>& findings);
 int count_warnings(const std::vector<Finding>& findings);
-// "warning: ..." or "error: ...".
+// "warning: ..." or "error: ...", with "(and N more like this ...)" for a finding that stands
+// for others.
 std::string describe(const Finding& finding);
 // "N errors, M warnings".
 std::string summarize(const std::vector<Finding>& findings);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <random>
 
 #include "content/check.hpp"
@@ -187,6 +188,43 @@ TEST(Checker, ArticleOverTheTextAreaIsAnError) {
             std::string::npos)
       << all;
   EXPECT_NE(all.find("article 0: Down runs to the end of the text area"), std::string::npos) << all;
+}
+
+TEST(Checker, ARuleBrokenManyTimesIsListedAFewTimesPerArticleWithTheRestCounted) {
+  std::vector<std::vector<std::uint8_t>> images;
+  images.emplace_back(kImageSize, 0);  // the text rules broken at every pair of zero bytes
+  std::mt19937 rng(7);
+  for (int i = 0; i < 3; ++i) {
+    images.emplace_back(kImageSize);
+    for (auto& b : images.back()) b = static_cast<std::uint8_t>(rng() % 40);
+  }
+  for (const auto& bytes : images) {
+    const auto all = check_image(bytes);
+    const auto few = check_image(bytes, 3);
+    EXPECT_EQ(count_errors(few), count_errors(all));
+    EXPECT_EQ(count_warnings(few), count_warnings(all));
+    EXPECT_LT(few.size(), all.size() / 10);
+    // The listed ones are the first of their kind, in the same order.
+    std::map<std::pair<Rule, int>, int> listed;
+    std::vector<std::string> expected;
+    for (const auto& f : all) {
+      if (f.rule == Rule::other || f.rule == Rule::image_size ||
+          ++listed[{f.rule, f.article}] <= 3) {
+        expected.push_back(f.message);
+      }
+    }
+    std::vector<std::string> got;
+    for (const auto& f : few) got.push_back(f.message);
+    EXPECT_EQ(got, expected);
+  }
+  const auto zero = check_image(images[0], 3);
+  const auto pairs = std::find_if(zero.begin(), zero.end(), [](const Finding& f) {
+    return f.rule == Rule::nul_pair && f.article == 0 && f.more > 0;
+  });
+  ASSERT_NE(pairs, zero.end());
+  EXPECT_NE(describe(*pairs).find(" (and " + std::to_string(pairs->more) +
+                                  " more like this in article 0)"),
+            std::string::npos);
 }
 
 // The page rule read straight from its statement: load the article as load_article does, walk

@@ -1,6 +1,8 @@
 // The simulator's virtual clock, keyboard and frame recording.
 #include "frontends/sim/simulator.hpp"
 
+#include <algorithm>
+
 #include "frontends/common/keyboard.hpp"
 #include "shell/program.hpp"
 
@@ -14,9 +16,13 @@ struct RunStop {
 // Time is kept in half retrace periods, so that events at R + 0.5 are exact.
 class Clock final : public hw::Frontend {
  public:
-  explicit Clock(const Options& options) : opt_(options) {}
+  Clock(const Options& options, const content::Image& image) : opt_(options), image_(image) {
+    if (opt_.max_retraces) bound_ = std::min(*opt_.max_retraces, kMaxBound);
+  }
 
   void wait_retrace(const hw::Pc& pc) override {
+    if (opt_.on_retrace) opt_.on_retrace(pc, image_);
+    if (opt_.on_progress && (half_ / 2) % kProgressEvery == 0) opt_.on_progress(half_ / 2);
     port_.begin_wait();
     advance(pc, (half_ / 2 + 1) * 2);
     port_.end_wait();
@@ -26,7 +32,7 @@ class Clock final : public hw::Frontend {
     if (port_.at_rest()) {
       if (next_ == opt_.script.size()) {
         // A program polling with no input left shows the same frame for ever.
-        if (opt_.hold_when_idle && opt_.max_retraces) advance(pc, *opt_.max_retraces * 2 + 1);
+        if (opt_.hold_when_idle && bound_) advance(pc, *bound_ * 2 + 1);
         throw RunStop{End::idle};
       }
       advance(pc, opt_.script[next_].retrace * 2 + 1);
@@ -45,9 +51,9 @@ class Clock final : public hw::Frontend {
  private:
   void advance(const hw::Pc& pc, std::uint64_t to) {
     const std::uint64_t n = half_ / 2 + 1;  // the first retrace after now
-    if (opt_.max_retraces && to > *opt_.max_retraces * 2) {
-      if (n <= *opt_.max_retraces) capture(pc, n);
-      half_ = *opt_.max_retraces * 2;
+    if (bound_ && to > *bound_ * 2) {
+      if (n <= *bound_) capture(pc, n);
+      half_ = *bound_ * 2;
       throw RunStop{End::bound};
     }
     // Every retrace up to `to` shows the same frame: nothing runs in between.
@@ -66,7 +72,11 @@ class Clock final : public hw::Frontend {
     opt_.on_frame(frame_);
   }
 
+  static constexpr std::uint64_t kProgressEvery = 1u << 16;
+
   const Options& opt_;
+  const content::Image& image_;
+  std::optional<std::uint64_t> bound_;
   std::uint64_t half_ = 0;
   std::size_t next_ = 0;  // first script event not yet delivered
   frontend::KeyboardPort port_;
@@ -91,7 +101,7 @@ std::string Result::describe() const {
 
 Result simulate(const content::Image& image, const Options& options) {
   content::Image img = image;
-  Clock clock(options);
+  Clock clock(options, img);
   hw::Pc pc(clock, img, options.pic_mask);
   Result result;
   try {
@@ -101,6 +111,8 @@ Result simulate(const content::Image& image, const Options& options) {
     result.end = stop.end;
   }
   result.retraces = clock.retrace();
+  result.pic_mask = pc.pic_mask();
+  result.mode = pc.mode();
   return result;
 }
 

@@ -41,7 +41,16 @@ struct Options {
   std::function<void(const Frame&)> on_frame;
   // Called with one JSON line per machine event.
   std::function<void(const std::string&)> on_log;
+  // Called at every retrace wait with the machine and the program's image as they stand.
+  std::function<void(const hw::Pc&, const content::Image&)> on_retrace;
+  // Called now and then with the retrace reached, for a front end that shows how far a long
+  // run has come.
+  std::function<void(std::uint64_t)> on_progress;
 };
+
+// The most retraces a run can be bounded to, the latest a key script may name: 10^12 retraces,
+// about 450 years at 70 a second.
+inline constexpr std::uint64_t kMaxBound = 1'000'000'000'000ull;
 
 enum class End { exited, idle, bound };
 
@@ -49,10 +58,12 @@ struct Result {
   End end = End::exited;
   int return_code = 0;
   std::uint64_t retraces = 0;  // floor(t) when the run ended
+  std::uint8_t pic_mask = 0;   // the interrupt mask and the video mode as the run left them
+  std::uint8_t mode = 0;
   std::string describe() const;
 };
 
-// Runs the program on a copy of `image`.
+// Runs the program on a copy of `image`. A bound past kMaxBound is taken as kMaxBound.
 Result simulate(const content::Image& image, const Options& options);
 
 }  // namespace vgazine::sim
