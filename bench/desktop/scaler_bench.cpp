@@ -2,6 +2,7 @@
 // whole frame, at the default window and at a 1080-line fullscreen.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -21,10 +22,13 @@ void scale(benchmark::State& state, Size out, Scaling scaling, int first) {
                                     static_cast<std::size_t>(out.h));
   FrameScaler scaler;
   scaler.set_plan(plan);
-  scaler.draw(frame, 0, 200, pixels.data(), out.w);
+  FrameScaler::RowSet all, changed{};
+  all.fill(true);
+  std::fill(changed.begin() + first, changed.end(), true);
+  scaler.draw(frame, all, pixels.data(), out.w);
   for (auto _ : state) {
     frame[static_cast<std::size_t>(first) * 320] ^= 1;
-    benchmark::DoNotOptimize(scaler.draw(frame, first, 200, pixels.data(), out.w));
+    benchmark::DoNotOptimize(scaler.draw(frame, changed, pixels.data(), out.w));
     benchmark::ClobberMemory();
   }
 }

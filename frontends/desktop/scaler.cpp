@@ -81,39 +81,71 @@ void FrameScaler::set_plan(const ScalePlan& plan) {
   plan_ = plan;
   columns_ = taps(plan.dst.w, plan.prescale.w, kWidth, plan.filtered);
   rows_ = taps(plan.dst.h, plan.prescale.h, kHeight, plan.filtered);
-  wide_.assign(static_cast<std::size_t>(std::max(plan.dst.w, 0)) * kHeight, 0);
+  wide_.assign(columns_.size() * kHeight, 0);
+  blended_columns_.clear();
+  column_source_.clear();
+  repeat_ = plan.dst.w % kWidth == 0 ? plan.dst.w / kWidth : 0;
+  for (std::size_t x = 0; x < columns_.size(); ++x) {
+    column_source_.push_back(columns_[x].a);
+    if (columns_[x].w != 0) blended_columns_.push_back(x);
+    if (columns_[x].w != 0 || columns_[x].a != x / static_cast<std::size_t>(std::max(repeat_, 1))) {
+      repeat_ = 0;
+    }
+  }
+  stale_.fill(true);
 }
 
-FrameScaler::Rows FrameScaler::draw(std::span<const std::uint32_t, 64'000> frame, int first,
-                                    int last, std::uint32_t* pixels, int pitch) {
-  first = std::clamp(first, 0, kHeight);
-  last = std::clamp(last, first, kHeight);
-  const auto w = static_cast<std::size_t>(plan_.dst.w);
-  if (first == last || w == 0) return {};
-  for (int s = first; s < last; ++s) {
-    const std::uint32_t* in = frame.data() + s * kWidth;
-    std::uint32_t* out = wide_.data() + static_cast<std::size_t>(s) * w;
-    for (std::size_t x = 0; x < w; ++x) {
+void FrameScaler::expand(std::span<const std::uint32_t, 64'000> frame, int s) {
+  const std::uint32_t* in = frame.data() + s * kWidth;
+  std::uint32_t* out = wide_.data() + static_cast<std::size_t>(s) * columns_.size();
+  if (repeat_ > 0) {
+    // Every pixel `repeat_` times: the common case, a whole factor across.
+    for (int x = 0; x < kWidth; ++x) std::fill_n(out + x * repeat_, repeat_, in[x]);
+  } else {
+    for (std::size_t x = 0; x < columns_.size(); ++x) out[x] = in[column_source_[x]];
+    for (const std::size_t x : blended_columns_) {
       const Tap& t = columns_[x];
-      out[x] = t.w == 0 ? in[t.a] : mix(in[t.a], in[t.b], t.w);
+      out[x] = mix(in[t.a], in[t.b], t.w);
     }
   }
-  // The screen rows that read a changed row; the taps are in source order.
-  const auto reads = [&](const Tap& t) { return t.b >= first && t.a < last; };
-  const auto begin = std::find_if(rows_.begin(), rows_.end(), reads);
-  const auto end = std::find_if_not(begin, rows_.end(), reads);
-  for (auto it = begin; it != end; ++it) {
-    const int y = static_cast<int>(it - rows_.begin());
+  stale_[static_cast<std::size_t>(s)] = false;
+}
+
+std::vector<FrameScaler::Rows> FrameScaler::draw(std::span<const std::uint32_t, 64'000> frame,
+                                                 const RowSet& changed, std::uint32_t* pixels,
+                                                 int pitch) {
+  std::vector<Rows> drawn;
+  const std::size_t w = columns_.size();
+  if (w == 0) return drawn;
+  for (std::size_t s = 0; s < stale_.size(); ++s) stale_[s] = stale_[s] || changed[s];
+  // Each changed row is scaled across when the first screen row needs it, and stays in the
+  // cache for the few screen rows that follow.
+  const auto wide = [&](int s) {
+    if (stale_[static_cast<std::size_t>(s)]) expand(frame, s);
+    return wide_.data() + static_cast<std::size_t>(s) * w;
+  };
+  for (std::size_t y = 0; y < rows_.size(); ++y) {
+    const Tap& t = rows_[y];
+    if (!changed[t.a] && !changed[t.b]) continue;
     std::uint32_t* out =
-        pixels + static_cast<std::ptrdiff_t>(plan_.dst.y + y) * pitch + plan_.dst.x;
-    const std::uint32_t* a = wide_.data() + it->a * w;
-    if (it->w == 0) {
-      std::memcpy(out, a, w * sizeof *out);
+        pixels + (plan_.dst.y + static_cast<std::ptrdiff_t>(y)) * pitch + plan_.dst.x;
+    if (t.w == 0) {
+      std::memcpy(out, wide(t.a), w * sizeof *out);
     } else {
-      blend_row(a, wide_.data() + it->b * w, it->w, out, w);
+      blend_row(wide(t.a), wide(t.b), t.w, out, w);
+    }
+    const int row = static_cast<int>(y);
+    if (!drawn.empty() && drawn.back().last == row) {
+      drawn.back().last = row + 1;
+    } else {
+      drawn.push_back({row, row + 1});
     }
   }
-  return {static_cast<int>(begin - rows_.begin()), static_cast<int>(end - rows_.begin())};
+  // Rows no screen row shows (when reducing) are kept up to date for the next draw.
+  for (std::size_t s = 0; s < stale_.size(); ++s) {
+    if (stale_[s]) expand(frame, static_cast<int>(s));
+  }
+  return drawn;
 }
 
 }  // namespace vgazine::desktop

@@ -3,6 +3,7 @@
 // costs only the screen rows those rows reach.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -13,21 +14,25 @@ namespace vgazine::desktop {
 
 class FrameScaler {
  public:
-  // The output rows [first, last) of the plan's rectangle that a draw wrote.
+  // Output rows [first, last) of the plan's rectangle.
   struct Rows {
     int first = 0;
     int last = 0;
   };
 
-  // Takes a new plan; the next draw must hand in all 200 rows.
+  // Which of the 200 source rows changed.
+  using RowSet = std::array<bool, 200>;
+
+  // Takes a new plan; the next draw must name all 200 rows changed.
   void set_plan(const ScalePlan& plan);
   const ScalePlan& plan() const { return plan_; }
 
-  // Draws what source rows [first, last) of `frame` (0xAARRGGBB, 320 x 200) reach, into
-  // `pixels`, an output of the plan's size with `pitch` pixels per row, at the plan's rectangle.
-  // The other source rows must be those of the previous draw.
-  Rows draw(std::span<const std::uint32_t, 64'000> frame, int first, int last,
-            std::uint32_t* pixels, int pitch);
+  // Draws the screen rows that show the `changed` rows of `frame` (0xAARRGGBB, 320 x 200), in
+  // whole or in part, into `pixels`, an output of the plan's size with `pitch` pixels per row, at
+  // the plan's rectangle. The other rows must be as at the previous draw. Returns the runs of
+  // screen rows drawn, counted from the top of the plan's rectangle, top to bottom.
+  std::vector<Rows> draw(std::span<const std::uint32_t, 64'000> frame, const RowSet& changed,
+                         std::uint32_t* pixels, int pitch);
 
   // One output pixel's two source pixels along an axis and the weight of the second, 0..255.
   struct Tap {
@@ -43,7 +48,14 @@ class FrameScaler {
  private:
   ScalePlan plan_;
   std::vector<Tap> columns_, rows_;
-  std::vector<std::uint32_t> wide_;  // every source row scaled to the plan's width
+  // Scales source row `s` across into wide_.
+  void expand(std::span<const std::uint32_t, 64'000> frame, int s);
+
+  std::vector<std::uint16_t> column_source_;  // each column's first source pixel
+  std::vector<std::size_t> blended_columns_;  // the columns whose taps blend two pixels
+  int repeat_ = 0;                            // > 0: each source pixel makes this many columns
+  std::vector<std::uint32_t> wide_;           // every source row scaled to the plan's width
+  std::array<bool, 200> stale_{};             // rows of wide_ not yet scaled from the frame
 };
 
 }  // namespace vgazine::desktop

@@ -4,6 +4,7 @@
 #include <array>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontends/desktop/geometry.hpp"
@@ -184,25 +185,34 @@ TEST(Scaler, DrawingChangedRowsGivesTheWholeDrawAndExactFactorsRepeatPixels) {
                        Case{{960, 720}, tall, integer}}) {
     const ScalePlan plan = plan_scaling(c.out, c.shape, c.scaling);
     SCOPED_TRACE(testing::Message() << c.out.w << "x" << c.out.h << " " << str(plan.dst));
+    // Rows 50..60 and 120..121 change; the second draw names only them.
     const auto a = pattern(0), b = pattern(7);
     auto mixed = a;
-    std::copy(b.begin() + 50 * 320, b.begin() + 61 * 320, mixed.begin() + 50 * 320);
+    FrameScaler::RowSet all, changed{};
+    all.fill(true);
+    for (const auto& [from, to] : {std::pair{50, 61}, std::pair{120, 122}}) {
+      std::copy(b.begin() + from * 320, b.begin() + to * 320, mixed.begin() + from * 320);
+      std::fill(changed.begin() + from, changed.begin() + to, true);
+    }
     const std::size_t size = static_cast<std::size_t>(c.out.w) * static_cast<std::size_t>(c.out.h);
     std::vector<std::uint32_t> step(size, 0), whole(size, 0);
     FrameScaler s1, s2;
     s1.set_plan(plan);
     s2.set_plan(plan);
-    const auto all = s1.draw(a, 0, 200, step.data(), c.out.w);
-    EXPECT_EQ(all.first, 0);
-    EXPECT_EQ(all.last, plan.dst.h);
-    const auto part = s1.draw(mixed, 50, 61, step.data(), c.out.w);
-    s2.draw(mixed, 0, 200, whole.data(), c.out.w);
+    const auto first = s1.draw(a, all, step.data(), c.out.w);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].first, 0);
+    EXPECT_EQ(first[0].last, plan.dst.h);
+    const auto part = s1.draw(mixed, changed, step.data(), c.out.w);
+    s2.draw(mixed, all, whole.data(), c.out.w);
     EXPECT_EQ(step, whole);
-    // The rows drawn are those that show source rows 50..60, in part or whole.
-    EXPECT_GT(part.first, 0);
-    EXPECT_LT(part.last, plan.dst.h);
-    EXPECT_NEAR(part.first, 50.0 * plan.dst.h / 200, 1.0);
-    EXPECT_NEAR(part.last, 61.0 * plan.dst.h / 200, 1.0);
+    // The rows drawn are those that show the changed rows, in part or whole.
+    ASSERT_EQ(part.size(), 2u);
+    const double rows = plan.dst.h / 200.0;
+    EXPECT_NEAR(part[0].first, 50 * rows, 1.0);
+    EXPECT_NEAR(part[0].last, 61 * rows, 1.0);
+    EXPECT_NEAR(part[1].first, 120 * rows, 1.0);
+    EXPECT_NEAR(part[1].last, 122 * rows, 1.0);
     if (!plan.filtered && plan.prescale == Size{plan.dst.w, plan.dst.h}) {
       const int k = plan.dst.w / 320;
       for (int y = 0; y < plan.dst.h; y += 7) {
