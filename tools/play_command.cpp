@@ -28,7 +28,6 @@ void add_play_command(CLI::App& app, int& code) {
       return;
     }
     args->options.title = shown.title;
-    args->options.integer = args->options.scaling == desktop::Scaling::integer;
     code = desktop::play(*shown.image, args->options);
   });
 }

@@ -10,6 +10,7 @@
 #include "frontends/desktop/window.hpp"
 #include "hw/pc.hpp"
 #include "shell/program.hpp"
+#include "tools/icon.hpp"
 
 namespace vgazine::desktop {
 
@@ -27,15 +28,15 @@ int play(content::Image& image, const PlayOptions& options) {
                  "clock\n",
                  process_start_seconds());
   }
-  const std::unique_ptr<Window> window = Window::open(options);
+  const std::unique_ptr<Window> window = Window::open(options, tools::header_icon_rgba(image, 48));
   if (!window) return 1;
   if (stats) std::fprintf(stats.get(), "# %s\n", window->description().c_str());
 
   const SignalStop signals;
-  DesktopHost host(*window, stats.get());
+  DesktopHost host(*window, stats.get(), options.screenshot_dir, options.title);
   frontend::Pacer pacer(host);
   host.attach(pacer);
-  window->render();  // black until the first retrace
+  window->redraw();  // black until the first retrace
   hw::Pc pc(pacer, image);
   pacer.start();
   try {

@@ -12,7 +12,6 @@ struct PlayOptions {
   bool fullscreen = false;
   int scale = 0;  // window size factor; 0: the default (960 x 720)
   bool square_pixels = false;
-  bool integer = false;
   Scaling scaling = Scaling::sharp;
   std::string screenshot_dir;  // F12's folder; empty: the current folder
   std::string title = "vgazine";

@@ -3,12 +3,14 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <thread>
 
-#include "pixels/png_io.hpp"
+#include "frontends/desktop/screenshot.hpp"
 
 namespace vgazine::desktop {
 namespace {
@@ -64,15 +66,23 @@ SignalStop::~SignalStop() {
   sigaction(SIGTERM, &old_term_, nullptr);
 }
 
-DesktopHost::DesktopHost(Window& window, std::FILE* stats) : window_(window), stats_(stats) {}
+DesktopHost::DesktopHost(Window& window, std::FILE* stats, std::string screenshot_dir,
+                         std::string title)
+    : window_(window),
+      stats_(stats),
+      screenshot_dir_(std::move(screenshot_dir)),
+      title_(std::move(title)) {}
 
 Nanos DesktopHost::now() {
   return clock_now();
 }
 
-void DesktopHost::sleep_until(Nanos until, bool wake_on_input) {
+void DesktopHost::sleep_until(Nanos wanted, bool wake_on_input) {
   for (;;) {
     stop_on_signal();
+    restore_title(now());
+    const Nanos until = title_until_ ? std::min(wanted, *title_until_) : wanted;
+    if (until < wanted && now() >= until) continue;
     if (Display* x11 = window_.x11()) {
       // Events are handled before sleeping on the connection: those it has brought, those Xlib
       // has queued on the way (e.g. while presenting) and those SDL has made itself.
@@ -82,14 +92,20 @@ void DesktopHost::sleep_until(Nanos until, bool wake_on_input) {
         if (pump() && wake_on_input) return;
       }
       const Nanos t = now();
-      if (t >= until) return;
+      if (t >= until) {
+        if (until < wanted) continue;
+        return;
+      }
       pollfd fd{ConnectionNumber(x11), POLLIN, 0};
       // Input, the deadline, or a signal.
       if (poll_for(fd, (until - t).count(), &ppoll) != 0) readable_ = true;
       continue;
     }
     const Nanos t = now();
-    if (t >= until) return;
+    if (t >= until) {
+      if (until < wanted) continue;
+      return;
+    }
     const Nanos left = until - t;
     if (left > std::chrono::milliseconds(2)) {
       // SDL's wait has millisecond steps: wake a little early, then sleep exactly.
@@ -107,7 +123,15 @@ void DesktopHost::sleep_until(Nanos until, bool wake_on_input) {
 }
 
 void DesktopHost::poll_input() {
+  restore_title(now());
   pump();
+}
+
+void DesktopHost::restore_title(Nanos t) {
+  if (title_until_ && t >= *title_until_) {
+    window_.set_title(title_);
+    title_until_.reset();
+  }
 }
 
 bool DesktopHost::pump() {
@@ -132,7 +156,7 @@ bool DesktopHost::handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_RESTORED:
-          window_.render();
+          window_.redraw();
           return false;
         default:
           return false;
@@ -174,24 +198,26 @@ void DesktopHost::handed_over(std::uint8_t byte) {
   stats_.key(byte, seconds_since_start(now()));
 }
 
-// F12: the frame on screen as a 320 x 200 PNG in the current folder.
+// F12: the frame on screen as a 320 x 200 PNG; where it went is said on stdout and, for two
+// seconds, in the window's title.
 void DesktopHost::save_frame() {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path path;
-  for (int i = 1; i < 100'000; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "vgazine-%04d.png", i);
-    path = fs::absolute(name, ec);
-    if (!fs::exists(path, ec)) break;
-  }
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
   try {
     const auto& f = watch_.frame();
-    pixels::write_rgb_png(path, 320, 200, frontend::frame_to_rgb(f.vram, f.dac));
+    const fs::path dir =
+        screenshot_dir_.empty() ? fs::current_path() : fs::absolute(screenshot_dir_);
+    const fs::path path =
+        save_screenshot(dir, local, frontend::frame_to_rgb(f.vram, f.dac), window_.shape());
     std::cout << "saved " << path.string() << std::endl;
+    window_.set_title("saved " + path.filename().string() + " — " + title_);
   } catch (const std::exception& e) {
-    std::cerr << "vgazine: cannot save the frame: " << e.what() << std::endl;
+    std::cerr << "error: cannot save the frame: " << e.what() << std::endl;
+    window_.set_title("the frame could not be saved — " + title_);
   }
+  title_until_ = now() + std::chrono::seconds(2);
 }
 
 }  // namespace vgazine::desktop

@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "frontends/common/frame.hpp"
 #include "frontends/common/pacer.hpp"
@@ -36,8 +38,9 @@ class SignalStop {
 
 class DesktopHost final : public frontend::PacerHost {
  public:
-  // `stats`: the --stats log (line buffered, not owned), or null.
-  DesktopHost(Window& window, std::FILE* stats);
+  // `stats`: the --stats log (line buffered, not owned), or null. F12 saves the frame into
+  // `screenshot_dir` (empty: the current folder); the window's title is `title`.
+  DesktopHost(Window& window, std::FILE* stats, std::string screenshot_dir, std::string title);
   void attach(frontend::Pacer& pacer) { pacer_ = &pacer; }
 
   frontend::Nanos now() override;
@@ -53,6 +56,8 @@ class DesktopHost final : public frontend::PacerHost {
   bool handle(const SDL_Event& e);
   bool send(const std::vector<std::uint8_t>& bytes);
   void save_frame();
+  // Puts the window's own title back once a note in it has been shown long enough.
+  void restore_title(frontend::Nanos t);
 
   Window& window_;
   frontend::Pacer* pacer_ = nullptr;
@@ -61,6 +66,9 @@ class DesktopHost final : public frontend::PacerHost {
   frontend::FrameWatch watch_;
   std::uint64_t hash_ = 0;  // of the frame on screen, for the stats log
   bool readable_ = true;    // the X connection may have input to read
+  std::string screenshot_dir_;
+  std::string title_;
+  std::optional<frontend::Nanos> title_until_;  // while a note stands in the title
 };
 
 // Seconds from the start of the process to `t` on the host's clock, as the stats log gives

@@ -29,6 +29,5 @@ int main(int argc, char** argv) {
   auto shown = image_to_show(path, force);
   if (!shown.image) return shown.code;
   options.title = shown.title;
-  options.integer = options.scaling == Scaling::integer;
   return play(*shown.image, options);
 }

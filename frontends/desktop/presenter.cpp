@@ -64,7 +64,9 @@ class SurfacePresenter final : public Presenter {
     }
   }
 
-  std::string description() const override { return "window surface, scaled on the CPU"; }
+  std::string description() const override {
+    return "renderer none (the window surface, scaled on the CPU)";
+  }
 
  private:
   SDL_Window* window_;

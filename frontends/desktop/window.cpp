@@ -1,8 +1,9 @@
-// The window, its renderer and the frame's texture.
+// The window, its place on the screen, and the presenter that draws into it.
 #include "frontends/desktop/window.hpp"
 
 #include <SDL_syswm.h>
 
+#include <cmath>
 #include <iostream>
 
 namespace vgazine::desktop {
@@ -16,9 +17,17 @@ void no_display(const char* what) {
 
 struct SdlDeleter {
   void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
+
+// The usable area of the first display (the screen less its panels), or the whole screen.
+Rect usable_area() {
+  SDL_Rect r{};
+  if (SDL_GetDisplayUsableBounds(0, &r) != 0 && SDL_GetDisplayBounds(0, &r) != 0) {
+    return {0, 0, 1 << 14, 1 << 14};
+  }
+  return {r.x, r.y, r.w, r.h};
+}
 
 }  // namespace
 
@@ -29,19 +38,19 @@ struct Window::Sdl {
     bool ok;
   } video;
   std::unique_ptr<SDL_Window, SdlDeleter> window;
-  std::unique_ptr<SDL_Renderer, SdlDeleter> renderer;
-  std::unique_ptr<SDL_Texture, SdlDeleter> texture;
+  std::unique_ptr<Presenter> presenter;
 };
 
 Window::Window(const PlayOptions& options)
     : sdl_(std::make_unique<Sdl>()),
       shape_(options.square_pixels ? PixelShape::square : PixelShape::tall),
-      integer_(options.integer),
+      scaling_(options.scaling),
       fullscreen_(options.fullscreen) {}
 
 Window::~Window() = default;
 
-std::unique_ptr<Window> Window::open(const PlayOptions& options) {
+std::unique_ptr<Window> Window::open(const PlayOptions& options,
+                                     const std::vector<std::uint8_t>& icon) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Presenting must never wait for the display's refresh.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
@@ -61,18 +70,40 @@ std::unique_ptr<Window> Window::open(const PlayOptions& options) {
     no_display("no X11 or Wayland display found");
     return nullptr;
   }
-  const Rect size = first_window(options.scale, w->shape_, {0, 0, 1 << 14, 1 << 14}, {});
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  // Made hidden, given its icon and least size, then placed and shown; the window manager's
+  // frame, once known, is made room for.
+  const Rect usable = usable_area();
+  Rect place = first_window(options.scale, w->shape_, usable, {});
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  sdl.window.reset(SDL_CreateWindow("vgazine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    size.w, size.h, flags));
+  sdl.window.reset(
+      SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags));
   if (!sdl.window) {
     no_display(SDL_GetError());
     return nullptr;
   }
+  SDL_SetWindowMinimumSize(sdl.window.get(), kMinWindow.w, kMinWindow.h);
+  const int side = static_cast<int>(std::sqrt(static_cast<double>(icon.size() / 4)));
+  if (side > 0 && static_cast<std::size_t>(side * side * 4) == icon.size()) {
+    std::unique_ptr<SDL_Surface, SdlDeleter> surface(SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(icon.data()), side, side, 32, side * 4, SDL_PIXELFORMAT_RGBA32));
+    if (surface) SDL_SetWindowIcon(sdl.window.get(), surface.get());
+  }
+  SDL_ShowWindow(sdl.window.get());
+  Borders b;
+  if (!options.fullscreen &&
+      SDL_GetWindowBordersSize(sdl.window.get(), &b.top, &b.left, &b.bottom, &b.right) == 0) {
+    const Rect framed = first_window(options.scale, w->shape_, usable, b);
+    if (!(framed == place)) {
+      SDL_SetWindowSize(sdl.window.get(), framed.w, framed.h);
+      SDL_SetWindowPosition(sdl.window.get(), framed.x, framed.y);
+    }
+  }
   // On an X server without direct rendering (Xvfb, VNC, a forwarded display) OpenGL is
-  // emulated on the CPU at a high cost in time and memory: SDL's software renderer, drawing
-  // straight into shared memory, is cheaper there. SDL_RENDER_DRIVER still decides if set.
+  // emulated on the CPU at a high cost in time and memory: there the frame is scaled on the CPU
+  // straight into the window's shared memory, row by changed row. SDL_RENDER_DRIVER, when set,
+  // asks for a renderer instead.
+  bool on_cpu = false;
   SDL_SysWMinfo wm;
   SDL_VERSION(&wm.version);
   if (SDL_GetWindowWMInfo(sdl.window.get(), &wm) && wm.subsystem == SDL_SYSWM_X11) {
@@ -82,54 +113,43 @@ std::unique_ptr<Window> Window::open(const PlayOptions& options) {
     const bool direct = XQueryExtension(display, "DRI3", &op, &event, &error) ||
                         XQueryExtension(display, "DRI2", &op, &event, &error);
     if (!direct && !SDL_getenv("SDL_RENDER_DRIVER")) {
+      on_cpu = true;
       SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
   }
-  sdl.renderer.reset(SDL_CreateRenderer(sdl.window.get(), -1, 0));
-  if (!sdl.renderer) {
-    sdl.renderer.reset(SDL_CreateRenderer(sdl.window.get(), -1, SDL_RENDERER_SOFTWARE));
-  }
-  if (!sdl.renderer) {
+  sdl.presenter = Presenter::create(sdl.window.get(), on_cpu, w->shape_, w->scaling_);
+  if (!sdl.presenter) {
     no_display(SDL_GetError());
     return nullptr;
   }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(sdl.renderer.get(), &info);
-  w->description_ = std::string("renderer ") + info.name + ", video driver " + driver;
-  sdl.texture.reset(SDL_CreateTexture(sdl.renderer.get(), SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, 320, 200));
-  if (!sdl.texture) {
-    std::cerr << "vgazine: " << SDL_GetError() << "\n";
-    return nullptr;
-  }
-  SDL_SetTextureScaleMode(sdl.texture.get(), SDL_ScaleModeNearest);  // sharp, never blurred
+  w->description_ = sdl.presenter->description() + ", video driver " + driver;
   SDL_StopTextInput();
   return w;
 }
 
 void Window::show(const frontend::Frame& frame) {
-  frontend::frame_to_argb(frame.vram, frame.dac, argb_);
-  SDL_UpdateTexture(sdl_->texture.get(), nullptr, argb_.data(), 320 * 4);
-  have_frame_ = true;
+  sdl_->presenter->show(frame.vram, frame.dac);
 }
 
 void Window::render() {
-  SDL_Renderer* renderer = sdl_->renderer.get();
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer, &w, &h);  // the drawable size: right on HiDPI too
-  const Rect r = plan_scaling({w, h}, shape_, integer_ ? Scaling::integer : Scaling::nearest).dst;
-  const SDL_Rect dst{r.x, r.y, r.w, r.h};
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  if (have_frame_) SDL_RenderCopy(renderer, sdl_->texture.get(), nullptr, &dst);
-  SDL_RenderPresent(renderer);
+  sdl_->presenter->present(false);
+}
+
+void Window::redraw() {
+  sdl_->presenter->present(true);
+}
+
+void Window::set_title(const std::string& title) {
+  SDL_SetWindowTitle(sdl_->window.get(), title.c_str());
+  // Sent now: a reader at rest sleeps on the connection without flushing Xlib's queue.
+  if (x11_) XFlush(x11_);
 }
 
 void Window::toggle_fullscreen() {
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(sdl_->window.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  render();
+  redraw();
 }
 
 }  // namespace vgazine::desktop

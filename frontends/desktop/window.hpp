@@ -5,32 +5,39 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontends/common/frame.hpp"
 #include "frontends/desktop/desktop.hpp"
 #include "frontends/desktop/geometry.hpp"
+#include "frontends/desktop/presenter.hpp"
 
 namespace vgazine::desktop {
 
 class Window {
  public:
-  // Opens the window that `options` ask for; prints why and returns null when there is no
-  // display (or SDL cannot draw on it).
-  static std::unique_ptr<Window> open(const PlayOptions& options);
+  // Opens the window that `options` ask for, titled `options.title`, with `icon` (RGBA, square,
+  // none when empty) as its icon; prints why and returns null when there is no display (or SDL
+  // cannot draw on it). The first window fits the display's usable area.
+  static std::unique_ptr<Window> open(const PlayOptions& options,
+                                      const std::vector<std::uint8_t>& icon);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
   // The frame to draw from now on; drawn at the next render().
   void show(const frontend::Frame& frame);
-  // Draws the frame shown last (nothing before the first), letterboxed in black.
+  // Draws what changed in the frame since the last render (nothing before the first frame).
   void render();
+  // Draws the whole window again, letterboxed in black: after it was exposed or resized.
+  void redraw();
   void toggle_fullscreen();
+  void set_title(const std::string& title);
 
+  PixelShape shape() const { return shape_; }
   // The X connection to sleep on with nanosecond timeouts; null on other systems.
   Display* x11() const { return x11_; }
   // "renderer NAME, video driver NAME", for the stats log.
@@ -42,12 +49,10 @@ class Window {
 
   std::unique_ptr<Sdl> sdl_;
   PixelShape shape_;
-  bool integer_;
+  Scaling scaling_;
   bool fullscreen_;
-  bool have_frame_ = false;
   Display* x11_ = nullptr;
   std::string description_;
-  std::array<std::uint32_t, 64'000> argb_{};
 };
 
 }  // namespace vgazine::desktop
