@@ -330,6 +330,12 @@ class Checker {
     }
     expect_fill(field::text_area + field::text_prefix_size, field::text_body_size, 0,
                 "text_area body");
+    if (!reserved_names(img_.subspan<field::reserved_names, field::reserved_names_size>())) {
+      report_.warning(
+          "data group: the 15 reserved bytes at 0xEA66 are not two NUL-terminated "
+          "file names",
+          -1, Rule::reserved_names);
+    }
     expect_fill(field::reserved_words, 4, 0, "data group: reserved words");
     const unsigned pos = word(field::text_pos);
     if (pos != kTopOfText) report_.error(cat("text_pos: initial value ", pos, ", must be 2"));
@@ -596,6 +602,23 @@ std::vector<Finding> check_image(std::span<const std::uint8_t> bytes, int per_ki
              cat("image: ", bytes.size(), " bytes, a content image is ", kImageSize, " bytes")}};
   }
   return Checker(bytes, per_kind).run();
+}
+
+std::optional<std::array<std::string, 2>> reserved_names(std::span<const std::uint8_t, 15> bytes) {
+  std::array<std::string, 2> names;
+  std::size_t i = 0;
+  for (std::string& name : names) {
+    for (; i < bytes.size() && bytes[i] > 0x20 && bytes[i] < 0x7F; ++i) {
+      name += static_cast<char>(bytes[i]);
+    }
+    if (name.empty() || i == bytes.size() || bytes[i] != 0) return std::nullopt;
+    ++i;
+  }
+  if (!std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
+                   [](std::uint8_t b) { return b == 0; })) {
+    return std::nullopt;
+  }
+  return names;
 }
 
 namespace {

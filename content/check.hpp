@@ -2,7 +2,9 @@
 // out, each broken rule reported as one finding with a message naming where it was found.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,8 +28,9 @@ enum class Rule {
   nul_pair,
   nul_control,
   control_byte,
+  reserved_names,
 };
-inline constexpr std::size_t kRuleCount = 12;
+inline constexpr std::size_t kRuleCount = 13;
 
 struct Finding {
   Level level;
@@ -42,6 +45,11 @@ struct Finding {
 // With `per_kind` above 0, a rule is listed at most that many times per article, and the last
 // one listed counts the rest in `more`; 0 lists every finding.
 std::vector<Finding> check_image(std::span<const std::uint8_t> bytes, int per_kind = 0);
+
+// The two file names in the data group's 15 reserved bytes: each a run of printable ASCII
+// characters other than the space, ended by a NUL; zero bytes may follow the second. Nothing
+// when the bytes are not that.
+std::optional<std::array<std::string, 2>> reserved_names(std::span<const std::uint8_t, 15> bytes);
 
 // Counted with the findings each one stands for (its `more`).
 int count_errors(const std::vector<Finding>& findings);

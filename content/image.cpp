@@ -34,11 +34,4 @@ std::size_t entry_address(std::uint16_t segment, std::uint16_t offset) {
   return (static_cast<std::size_t>(segment) - kLoadParagraph) * kParagraph + offset;
 }
 
-std::size_t block_end_at(std::size_t address) {
-  for (const auto& b : kBlocks) {
-    if (address >= b.offset() && address < b.end()) return b.end();
-  }
-  return kImageSize;
-}
-
 }  // namespace vgazine::content

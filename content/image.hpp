@@ -87,9 +87,7 @@ inline constexpr std::uint16_t kLoadParagraph = 0;
 // Writes the 27 entries of article_table: segment word first, then offset word.
 void build_article_table(Image& image);
 
-// The byte offset in the image that an article_table entry names, and the end of the layout
-// block that holds it (the image's end if the address lies past every block).
+// The byte offset in the image that an article_table entry names.
 std::size_t entry_address(std::uint16_t segment, std::uint16_t offset);
-std::size_t block_end_at(std::size_t address);
 
 }  // namespace vgazine::content

@@ -64,7 +64,9 @@ inline constexpr std::size_t text_prefix_size = 6;
 inline constexpr std::array<std::uint8_t, text_prefix_size> text_prefix{0x00, 0x00, 0x0D,
                                                                         0x0A, 0x0D, 0x0A};
 inline constexpr std::size_t text_body_size = 60'000;
-inline constexpr std::size_t reserved_names = block::data_group.offset() + 0xEA66;  // 15 bytes
+// Two NUL-terminated file names that no operation opens.
+inline constexpr std::size_t reserved_names = block::data_group.offset() + 0xEA66;
+inline constexpr std::size_t reserved_names_size = 15;
 inline constexpr std::size_t saved_pic_mask = block::data_group.offset() + 0xEA75;
 inline constexpr std::size_t reserved_words = block::data_group.offset() + 0xEA76;  // 4 bytes
 inline constexpr std::size_t text_pos = block::data_group.offset() + 0xEA7A;
@@ -88,6 +90,7 @@ inline constexpr std::size_t viewer_palette = block::header.offset() + 0x3C00;
 }  // namespace field
 
 static_assert(field::text_area + field::text_area_size == field::reserved_names);
+static_assert(field::reserved_names + field::reserved_names_size == field::saved_pic_mask);
 static_assert(field::title_palette + 768 == field::data_tail);
 static_assert(field::data_tail + 4 == block::data_group.end());
 static_assert(field::line_window + field::line_window_size == field::font_tail);

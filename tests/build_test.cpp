@@ -161,6 +161,32 @@ TEST_F(IssueFolder, TheIssueBuilds) {
   EXPECT_TRUE(r.image) << first_error(r);
 }
 
+// The data group's two file names: the magazine's own unless the manifest names others, and
+// what extract reads is what the build writes again.
+TEST_F(IssueFolder, ReservedNamesAreTheMagazinesOwnOrTheManifests) {
+  auto names_of = [](content::Image& image) {
+    return content::reserved_names(
+        std::span<const std::uint8_t>(image.bytes())
+            .subspan<content::field::reserved_names, content::field::reserved_names_size>());
+  };
+  auto r = tools::build_issue(dir);
+  ASSERT_TRUE(r.image) << first_error(r);
+  EXPECT_EQ(names_of(*r.image), (tools::ReservedNames{"TITLE.PIC", "FONT"}));
+  const char expected[15] = {'T', 'I', 'T', 'L', 'E', '.', 'P', 'I', 'C', 0, 'F', 'O', 'N', 'T', 0};
+  EXPECT_TRUE(std::equal(expected, expected + 15,
+                         r.image->bytes().begin() + content::field::reserved_names));
+  write("manifest.txt", read("manifest.txt") + "names ISSUE1.DAT R13\n");
+  r = tools::build_issue(dir);
+  ASSERT_TRUE(r.image) << first_error(r);
+  EXPECT_EQ(names_of(*r.image), (tools::ReservedNames{"ISSUE1.DAT", "R13"}));
+  const fs::path out = dir / "extracted";
+  tools::extract_issue(*r.image, out);
+  EXPECT_NE(read("extracted/manifest.txt").find("\nnames ISSUE1.DAT R13\n"), std::string::npos);
+  auto again = tools::build_issue(out);
+  ASSERT_TRUE(again.image) << first_error(again);
+  EXPECT_EQ(names_of(*again.image), (tools::ReservedNames{"ISSUE1.DAT", "R13"}));
+}
+
 TEST_F(IssueFolder, MissingArticleIsAMarkedPlaceholder) {
   fs::remove(dir / "articles" / "09.txt");
   const auto r = tools::build_issue(dir);
@@ -208,6 +234,11 @@ TEST_F(IssueFolder, BadSourcesAreRefused) {
          f.write("manifest.txt", m);
        },
        "label \"ПАЛИТРА И ЕЩЁ ЧТО-ТО\" over 16 characters"},
+      {"manifest names that do not fit the 15 bytes",
+       [](IssueFolder& f) {
+         f.write("manifest.txt", f.read("manifest.txt") + "names ISSUE1.DAT TITLE.PIC\n");
+       },
+       "expected \"names NAME1 NAME2\""},
       {"font row",
        [](IssueFolder& f) {
          auto t = f.read("font.txt");

@@ -1,9 +1,12 @@
 // The content checker: a valid fixture passes, and each broken rule gives its own message.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
+#include <string>
 
 #include "content/check.hpp"
 #include "content/layout.hpp"
@@ -28,6 +31,33 @@ TEST(Checker, ValidFixtureHasNoFindings) {
   const Image img = make_valid_image();
   const auto findings = check_image(img.bytes());
   EXPECT_TRUE(findings.empty()) << all_messages(findings);
+}
+
+TEST(Checker, ReservedNamesAreTwoNulTerminatedNames) {
+  using Names = std::array<std::string, 2>;
+  struct Case {
+    std::string bytes;  // padded with zeros to 15
+    std::optional<Names> names;
+  };
+  const Case cases[] = {
+      {std::string("TITLE.PIC\0FONT\0", 15), Names{"TITLE.PIC", "FONT"}},
+      {std::string("A\0B\0", 4), Names{"A", "B"}},  // zeros may follow
+      {std::string("ABCDEFGHIJKL\0M\0", 15), Names{"ABCDEFGHIJKL", "M"}},
+      {"", std::nullopt},                                   // all zero
+      {std::string("A\0\0B\0", 5), std::nullopt},           // an empty second name
+      {std::string("ABCDEFGHIJKLMN\0", 15), std::nullopt},  // one name only
+      {"ABCDEFG\0HIJKLMN", std::nullopt},                   // the second not ended
+      {std::string("A B\0C\0", 6), std::nullopt},           // a space
+      {std::string("A\0B\0\x01", 5), std::nullopt},         // not zero after the names
+      {std::string("A\xFF\0B\0", 5), std::nullopt},         // not ASCII
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    std::array<std::uint8_t, 15> bytes{};
+    ASSERT_LE(c.bytes.size(), bytes.size());
+    std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin());
+    EXPECT_EQ(reserved_names(bytes), c.names);
+  }
 }
 
 TEST(Checker, WrongSizeIsOneErrorNamingBothSizes) {
@@ -101,6 +131,12 @@ const std::vector<BrokenCase>& broken_cases() {
        "font: glyph 100 (code 0x84) is blank; only the space may be"},
       {"second ink colour", [](Image& i) { i.font()[40 * 7 + 3] = 14; },
        "font: glyph 7 (code 0x27) uses colour 14; the glyphs have the single ink colour 10"},
+      {"reserved names all zero",
+       [](Image& i) {
+         std::fill_n(i.bytes().begin() + field::reserved_names, field::reserved_names_size, 0);
+       },
+       "data group: the 15 reserved bytes at 0xEA66 are not two NUL-terminated file names",
+       Level::warning},
       {"prefix", [](Image& i) { i.text_area()[3] = 0x0B; },
        "text_area: the prefix is not 00 00 0D 0A 0D 0A"},
       {"body not zero", [](Image& i) { i.text_area()[100] = 1; },

@@ -62,6 +62,9 @@ Image make_valid_image() {
   Image img;
   std::ranges::copy(field::text_prefix, img.text_area().begin());
   img.text_pos() = kTopOfText;
+  const auto names = tools::reserved_name_bytes(tools::kMagazineNames);
+  std::copy(names->begin(), names->end(),
+            img.bytes().begin() + static_cast<std::ptrdiff_t>(field::reserved_names));
   static constexpr std::uint8_t vga[16][3] = {
       {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
       {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {55, 55, 55}, {21, 63, 21}, {21, 63, 63},

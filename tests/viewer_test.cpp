@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "shell/program.hpp"
 #include "tests/fixtures.hpp"
@@ -197,34 +199,85 @@ TEST(Viewer, ReopeningAnArticleStartsAtItsTopAndKeepsTheSelection) {
   EXPECT_EQ(lower(r.frames.back()), lower(r.frames[1]));
 }
 
-TEST(Viewer, LoadArticleClearsTheBodyAndStopsAtTheBlockEnd) {
-  auto image = testing::make_valid_image();
-  testing::ProbeFrontend fe;
-  hw::Pc pc(fe, image);
-  Program p(pc, image);
-  content::build_article_table(image);
-  // A long article first, then a short one: nothing of the long one stays.
-  image.menu_selection() = 5 * 4;
-  p.load_article();
-  const auto body = image.text_area().subspan(6);
-  EXPECT_NE(body[1000], 0);
-  image.text_block(1)[0] = 0x0D;
-  image.text_block(1)[1] = 0xFF;
-  image.menu_selection() = 0;
-  p.load_article();
-  EXPECT_EQ(body[0], 0x0D);
-  EXPECT_TRUE(std::all_of(body.begin() + 1, body.end(), [](std::uint8_t b) { return b == 0; }));
-  // An article with no 0xFF before its block ends: the copy stops at the block's end.
-  auto block5 = image.text_block(5);
-  std::fill(block5.begin(), block5.end(), 'q');
-  image.menu_selection() = 26 * 4;
-  p.load_article();
-  const std::size_t left = block5.size() - 0x2CFB;
-  EXPECT_EQ(body[left - 1], 'q');
-  EXPECT_EQ(body[left], 0);
-  // The prefix is never written.
-  const std::uint8_t prefix[] = {0, 0, 0x0D, 0x0A, 0x0D, 0x0A};
-  EXPECT_TRUE(std::equal(prefix, prefix + 6, image.text_area().begin()));
+// The address of article k's first byte in the image.
+std::size_t article_at(int k) {
+  const auto& slot = content::kArticleSlots[static_cast<std::size_t>(k)];
+  return content::kTextBlocks[static_cast<std::size_t>(slot.text_block)].offset() + slot.offset;
+}
+
+TEST(Viewer, LoadArticleCopiesUpToItsTerminatorWhereverItLies) {
+  using content::kImageSize;
+  constexpr std::size_t kBody = content::field::text_body_size;
+  struct Case {
+    const char* name;
+    int article;
+    // Changes the fixture; returns how many bytes the copy takes, from the article's start.
+    std::function<std::size_t(content::Image&)> prepare;
+  };
+  const Case cases[] = {
+      {"a short article", 0,
+       [](content::Image& image) {
+         image.text_block(1)[0] = 0x0D;
+         image.text_block(1)[1] = 0xFF;
+         return std::size_t{1};
+       }},
+      {"the last article of block 1 without its 0xFF runs on into block 2, to article 6's end", 5,
+       [](content::Image& image) {
+         auto bytes = image.bytes();
+         const auto block1_end =
+             bytes.begin() + static_cast<std::ptrdiff_t>(content::block::text1.end());
+         const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(article_at(5));
+         std::replace(start, block1_end, std::uint8_t{0xFF}, std::uint8_t{'q'});
+         std::replace(start, block1_end, std::uint8_t{0x00}, std::uint8_t{'q'});
+         const auto end = std::find(block1_end, bytes.end(), std::uint8_t{0xFF});
+         EXPECT_EQ(static_cast<std::size_t>(end - bytes.begin()),
+                   article_at(7) - 1);  // article 6's terminator, in block 2
+         return static_cast<std::size_t>(end - start);
+       }},
+      {"the last article without a 0xFF up to the image's end: the copy ends there", 26,
+       [](content::Image& image) {
+         auto bytes = image.bytes();
+         std::replace(bytes.begin() + static_cast<std::ptrdiff_t>(article_at(26)), bytes.end(),
+                      std::uint8_t{0xFF}, std::uint8_t{0xFE});
+         return kImageSize - article_at(26);
+       }},
+      {"an article longer than the body: the copy stops when the body is full", 0,
+       [](content::Image& image) {
+         auto block1 = image.text_block(1);
+         std::fill(block1.begin(), block1.end(), 'q');
+         return kBody;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto image = testing::make_valid_image();
+    testing::ProbeFrontend fe;
+    hw::Pc pc(fe, image);
+    Program p(pc, image);
+    content::build_article_table(image);
+    const std::size_t copied = c.prepare(image);
+    ASSERT_LE(copied, kBody);
+    // A long article first: nothing of it stays.
+    image.menu_selection() = 3 * 4;
+    p.load_article();
+    ASSERT_NE(image.text_area()[6 + 5'000], 0);
+    const auto after_body = std::vector<std::uint8_t>(
+        image.bytes().begin() + static_cast<std::ptrdiff_t>(content::field::reserved_names),
+        image.bytes().begin() + static_cast<std::ptrdiff_t>(content::field::text_pos));
+    image.menu_selection() = static_cast<std::uint8_t>(c.article * 4);
+    p.load_article();
+    const auto body = image.text_area().subspan(content::field::text_prefix_size);
+    const auto from = image.bytes().begin() + static_cast<std::ptrdiff_t>(article_at(c.article));
+    EXPECT_TRUE(std::equal(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(copied), from));
+    EXPECT_TRUE(std::all_of(body.begin() + static_cast<std::ptrdiff_t>(copied), body.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+    // The prefix and what follows the body are never written.
+    const std::uint8_t prefix[] = {0, 0, 0x0D, 0x0A, 0x0D, 0x0A};
+    EXPECT_TRUE(std::equal(prefix, prefix + 6, image.text_area().begin()));
+    EXPECT_TRUE(std::equal(
+        after_body.begin(), after_body.end(),
+        image.bytes().begin() + static_cast<std::ptrdiff_t>(content::field::reserved_names)));
+  }
 }
 
 }  // namespace

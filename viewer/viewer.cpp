@@ -37,9 +37,10 @@ void Program::show_header() {
   pc_.load_palette(img_.viewer_palette());
 }
 
-// Copies the article named by menu_selection into the body of text_area. The copy ends at the
-// article's 0xFF, and also, for an image whose article has none in reach, at the end of the
-// body or of the article's block, whichever comes first.
+// Copies the article named by menu_selection into the body of text_area, byte by byte, up to its
+// 0xFF. Nothing else ends the copy: an article whose 0xFF lies in a later block runs on into it.
+// The only other stops are the bounds: the end of the body, past which nothing is written, and
+// the end of the image, outside which nothing is read.
 void Program::load_article() {
   const auto area = img_.text_area();
   const auto body = area.subspan(content::field::text_prefix_size);
@@ -51,8 +52,9 @@ void Program::load_article() {
   const std::uint16_t offset = content::Word(&table[entry + 2]);
   const std::size_t from = content::entry_address(segment, offset);
   const auto image = img_.bytes();
-  const std::size_t block_end = std::min(content::block_end_at(from), image.size());
-  for (std::size_t i = 0; i < body.size() && from + i < block_end; ++i) {
+  if (from >= image.size()) return;
+  const std::size_t n = std::min(body.size(), image.size() - from);
+  for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t b = image[from + i];
     if (b == content::kTerminator) break;
     body[i] = b;

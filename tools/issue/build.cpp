@@ -95,6 +95,9 @@ BuildResult build_issue(const fs::path& dir) {
   auto bytes = image.bytes();
   std::ranges::copy(content::field::text_prefix, image.text_area().begin());
   image.text_pos() = content::kTopOfText;
+  const auto names = reserved_name_bytes(manifest.names.value_or(kMagazineNames));
+  std::copy(names->begin(), names->end(),
+            bytes.begin() + static_cast<std::ptrdiff_t>(content::field::reserved_names));
   std::ranges::copy(dac_from_palette(title.palette), image.title_palette().begin());
   std::ranges::copy(font, image.font().begin());
   std::ranges::fill(image.line_window(), 0x20);

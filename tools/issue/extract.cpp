@@ -49,6 +49,11 @@ void extract_issue(const content::Image& image_in, const fs::path& dir) {
                 std::span<const std::uint8_t>(strip).subspan(29 * 640, 1280), title_palette);
 
   Manifest manifest;
+  // Names the builder writes by itself need no line; an image without two names gets the
+  // magazine's own when built again (the checker warns about it).
+  const auto names = content::reserved_names(
+      std::span<const std::uint8_t>(bytes).subspan<content::field::reserved_names, 15>());
+  if (names && *names != kMagazineNames) manifest.names = names;
   for (int k = 0; k < kArticleCount; ++k) {
     const auto label = read_label(
         std::span<const std::uint8_t>(strip).subspan(static_cast<std::size_t>(k + 2) * 640, 640),

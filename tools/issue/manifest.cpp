@@ -44,6 +44,19 @@ Manifest parse_manifest(const std::string& text, const std::string& file_name) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream in(line);
     std::string word;
+    if (line.rfind("names", 0) == 0) {
+      ReservedNames names;
+      std::string more;
+      in >> word >> names[0] >> names[1];
+      if (word != "names" || in.fail() || (in >> more) || !reserved_name_bytes(names)) {
+        fail(
+            "expected \"names NAME1 NAME2\": two file names of printable ASCII, 13 characters "
+            "at most together");
+      }
+      if (m.names) fail("names given twice");
+      m.names = names;
+      continue;
+    }
     int k = -1;
     in >> word >> k;
     if (in.fail() || k < 0 || k >= kArticleCount)
@@ -67,7 +80,7 @@ Manifest parse_manifest(const std::string& text, const std::string& file_name) {
         fail("expected \"allow N long-line COUNT\"");
       m.allowed_long_lines[static_cast<std::size_t>(k)] = count;
     } else {
-      fail("expected \"article\" or \"allow\"");
+      fail("expected \"article\", \"allow\" or \"names\"");
     }
   }
   for (int k = 0; k < kArticleCount; ++k) {
@@ -83,7 +96,8 @@ std::string format_manifest(const Manifest& m) {
       "# The articles in menu order.\n"
       "# article NUMBER ENDING LABEL   (ENDING: none, nul, crlf, crlf-nul; LABEL: up to 16 "
       "characters)\n"
-      "# allow NUMBER long-line COUNT  (lines over 64 characters that the editors intend)\n";
+      "# allow NUMBER long-line COUNT  (lines over 64 characters that the editors intend)\n"
+      "# names NAME1 NAME2             (the data group's two file names; default TITLE.PIC FONT)\n";
   for (int k = 0; k < kArticleCount; ++k) {
     const auto& a = m.articles[static_cast<std::size_t>(k)];
     out += "article " + std::to_string(k) + " " + ending_name(a.ending) + " " + a.label + "\n";
@@ -93,7 +107,22 @@ std::string format_manifest(const Manifest& m) {
       out += "allow " + std::to_string(k) + " long-line " + std::to_string(n) + "\n";
     }
   }
+  if (m.names) out += "names " + (*m.names)[0] + " " + (*m.names)[1] + "\n";
   return out;
+}
+
+std::optional<std::array<std::uint8_t, 15>> reserved_name_bytes(const ReservedNames& names) {
+  std::array<std::uint8_t, 15> bytes{};
+  std::size_t at = 0;
+  for (const std::string& name : names) {
+    if (name.empty() || at + name.size() + 1 > bytes.size()) return std::nullopt;
+    for (char c : name) {
+      if (c <= 0x20 || c >= 0x7F) return std::nullopt;
+      bytes[at++] = static_cast<std::uint8_t>(c);
+    }
+    bytes[at++] = 0;
+  }
+  return bytes;
 }
 
 std::vector<bool> declared_findings(const std::vector<content::Finding>& findings,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,10 +23,20 @@ struct ManifestArticle {
   std::string label;  // UTF-8, at most 16 characters
 };
 
+// The two file names the data group carries in its 15 reserved bytes; no operation opens them.
+// Unless the manifest names others ("names NAME1 NAME2"), the build writes the magazine's own.
+using ReservedNames = std::array<std::string, 2>;
+inline const ReservedNames kMagazineNames{"TITLE.PIC", "FONT"};
+
 struct Manifest {
   std::array<ManifestArticle, content::kArticleCount> articles;
   std::array<int, content::kArticleCount> allowed_long_lines{};
+  std::optional<ReservedNames> names;
 };
+
+// The 15 bytes that hold `names`, each ended by a NUL, zeros after; nothing when they do not fit
+// or hold a character other than printable ASCII (the space excluded).
+std::optional<std::array<std::uint8_t, 15>> reserved_name_bytes(const ReservedNames& names);
 
 // Throws std::runtime_error naming the line for a malformed manifest.
 Manifest parse_manifest(const std::string& text, const std::string& file_name);
