@@ -331,10 +331,10 @@ class Checker {
     expect_fill(field::text_area + field::text_prefix_size, field::text_body_size, 0,
                 "text_area body");
     if (!reserved_names(img_.subspan<field::reserved_names, field::reserved_names_size>())) {
-      report_.warning(
-          "data group: the 15 reserved bytes at 0xEA66 are not two NUL-terminated "
-          "file names",
-          -1, Rule::reserved_names);
+      report_.repeated(Level::warning, Rule::reserved_names, -1, [] {
+        return std::string(
+            "data group: the 15 reserved bytes at 0xEA66 are not two NUL-terminated file names");
+      });
     }
     expect_fill(field::reserved_words, 4, 0, "data group: reserved words");
     const unsigned pos = word(field::text_pos);
