@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "frontends/sim/keyscript.hpp"
 
@@ -48,6 +50,7 @@ void write(const fs::path& p, const std::string& text) {
 TEST(Tool, ExitCodesAndMessages) {
   write(scratch() / "small.img", std::string(1000, 'x'));
   write(scratch() / "bad.keys", "10 50\n20 4G\n");
+  write(scratch() / "late.keys", "1000000000000 01\n");
   write(scratch() / "ok.keys",
         "# open the first article, then close it and leave\n10 39\n11 B9\n20 01\n21 81\n100 01\n");
   struct Case {
@@ -65,8 +68,30 @@ TEST(Tool, ExitCodesAndMessages) {
       {"check the shipped issue", "check " + img, 0, "0 errors, 1 warning"},
       {"check --strict fails on the warning", "check --strict " + img, 1,
        "warning: article 17, line"},
-      {"check a wrong-sized file", "check " + small, 1,
-       "error: image: 1000 bytes, a content image is 479600 bytes"},
+      {"check a wrong-sized file", "check " + small, 2,
+       "error: " + small + ": 1000 bytes, a content image is 479600 bytes"},
+      {"check a file larger than an image", "check /dev/zero", 2,
+       "error: /dev/zero: more than 479600 bytes, a content image is 479600 bytes"},
+      {"check a folder", "check " + scratch().string(), 2,
+       "error: " + scratch().string() + ": is a folder, not a file"},
+      {"an unknown command", "bogus", 2,
+       "error: unknown command \"bogus\"; the commands are: build room check extract"},
+      {"the exit codes in --help", "--help", 0,
+       "Exit codes: 0 success, 1 the content has errors, 2 bad use or an input/output failure."},
+      {"shot at retrace 0", "shot --at 0 -o " + (scratch() / "z.png").string(), 2,
+       "error: --at 0: the first retrace is 1"},
+      {"shot at no number", "shot --at abc -o " + (scratch() / "z.png").string(), 2,
+       "error: --at abc: takes a retrace number from 1 to 1000000000000"},
+      {"shot past the bound", "shot --at 18446744073709551616 -o " + (scratch() / "z.png").string(),
+       2, "takes a retrace number from 1 to 1000000000000"},
+      {"--max-retraces 0", "sim --max-retraces 0", 2,
+       "error: --max-retraces takes a whole number of retraces from 1 to 1000000000000, not \"0\""},
+      {"--max-retraces -1", "sim --max-retraces -1", 2, "not \"-1\""},
+      {"--max-retraces past the bound", "sim --max-retraces 9223372036854775808", 2,
+       "not \"9223372036854775808\""},
+      {"a key at retrace 10^12 meets the default bound",
+       "sim --keys " + (scratch() / "late.keys").string(), 0,
+       "stopped at retrace 100000000 (--max-retraces), the default bound of 100000000 retraces"},
       {"check a missing file", "check " + (scratch() / "none.img").string(), 2, "cannot read"},
       {"sim with a bad script", "sim --keys " + (scratch() / "bad.keys").string(), 2,
        "bad.keys, line 2, column 4: expected a byte in hex"},
@@ -89,6 +114,110 @@ TEST(Tool, ExitCodesAndMessages) {
     EXPECT_NE(o.text.find(c.expected), std::string::npos) << c.name << "\n" << o.text;
   }
   EXPECT_TRUE(fs::exists(scratch() / "s.png"));
+}
+
+TEST(Tool, OutputThatCannotBeWrittenIsAFailure) {
+  const std::string img = (scratch() / "out-issue.img").string();
+  ASSERT_EQ(tool("image -o " + img).code, 0);
+  for (const std::string& args : {"check " + img, std::string("sim --log")}) {
+    const std::string cmd =
+        std::string("'") + VGAZINE_TOOL + "' " + args + " > /dev/full 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2) << args;
+  }
+  // An output into a folder that does not exist: exit 2, and no file anywhere.
+  const Output o = tool("image -o " + (scratch() / "no-such" / "x.img").string());
+  EXPECT_EQ(o.code, 2) << o.text;
+  EXPECT_NE(o.text.find("no-such/x.img: cannot write"), std::string::npos) << o.text;
+}
+
+TEST(Tool, AnImageFullOfErrorsIsSummedUpAndNotExtracted) {
+  const fs::path zero = scratch() / "zero.img";
+  write(zero, std::string(479'600, '\0'));
+  const Output few = tool("check " + zero.string());
+  EXPECT_EQ(few.code, 1);
+  EXPECT_NE(few.text.find("error: article 0, line 1: two NUL bytes in a row end the text for Up "
+                          "and Down; what follows cannot be reached (and "),
+            std::string::npos)
+      << few.text.substr(0, 2000);
+  EXPECT_NE(few.text.find("more like this in article 0)"), std::string::npos);
+  EXPECT_NE(few.text.find("(--all lists every finding)"), std::string::npos);
+  EXPECT_EQ(few.text.find("warning: "), std::string::npos);  // errors are labelled errors
+  const auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
+  EXPECT_LT(lines(few.text), 400);
+  const Output all = tool("check --all " + zero.string());
+  EXPECT_GT(lines(all.text), 100'000);
+  // The summary counts every finding either way.
+  const auto summary = [](const std::string& t) { return t.substr(t.rfind(": ") + 2); };
+  EXPECT_EQ(summary(few.text), summary(all.text));
+
+  // sim prints the same findings on stderr, labelled alike, and runs the image.
+  const Output sim = tool("sim --image " + zero.string());
+  EXPECT_EQ(sim.code, 0) << sim.text.substr(0, 2000);
+  EXPECT_NE(sim.text.find("error: " + zero.string() + ": article 0, line 1: two NUL"),
+            std::string::npos);
+  EXPECT_LT(lines(sim.text), 400);
+
+  // extract writes nothing for it, unless --force.
+  const fs::path out = scratch() / "zero-sources";
+  const Output refused = tool("extract " + zero.string() + " " + out.string());
+  EXPECT_EQ(refused.code, 1) << refused.text.substr(0, 2000);
+  EXPECT_NE(refused.text.find("its sources would not build, so nothing was written"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(Tool, ExtractWritesANewFolderWholeAndNeverOverwrites) {
+  const std::string img = (scratch() / "x-issue.img").string();
+  ASSERT_EQ(tool("image -o " + img).code, 0);
+  const fs::path out = scratch() / "sources";
+  const Output o = tool("extract " + img + " " + out.string());
+  ASSERT_EQ(o.code, 0) << o.text;
+  // The labels come back as the Cyrillic letters they were built from, and the intended long
+  // line as an allow line: the manifest reads as the issue's own.
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto entries = [](const std::string& manifest) {
+    std::vector<std::string> lines;
+    std::istringstream in(manifest);
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind("article ", 0) == 0 || l.rfind("allow ", 0) == 0) lines.push_back(l);
+    }
+    return lines;
+  };
+  const auto extracted = entries(read(out / "manifest.txt"));
+  auto expected = entries(read(fs::path(VGAZINE_SOURCE_DIR) / "issue" / "manifest.txt"));
+  // Щ shows as Ш in a label, whose six rows leave out the descender (see NOTES.md).
+  for (auto& line : expected) {
+    if (const auto at = line.find("Щ"); at != std::string::npos) line.replace(at, 2, "Ш");
+  }
+  EXPECT_EQ(extracted, expected);
+  for (const char* label :
+       {"article 0 none ОТ РЕДАКЦИИ", "article 3 crlf-nul РЕЖИМ 13H", "article 15 nul ПАМЯТЬ DOS",
+        "article 23 crlf-nul СЕТИ И BBS", "allow 17 long-line 1"}) {
+    EXPECT_NE(std::find(extracted.begin(), extracted.end(), label), extracted.end()) << label;
+  }
+  // The sources build the image again, byte for byte.
+  const fs::path rebuilt = scratch() / "rebuilt.img";
+  const Output b = tool("build " + out.string() + " -o " + rebuilt.string());
+  ASSERT_EQ(b.code, 0) << b.text;
+  EXPECT_TRUE(read(rebuilt) == read(img));
+
+  // Into a folder with files in it: refused, the folder as it was.
+  write(out / "manifest.txt", "mine\n");
+  const Output again = tool("extract " + img + " " + out.string());
+  EXPECT_EQ(again.code, 2) << again.text;
+  EXPECT_NE(again.text.find("a folder with files in it"), std::string::npos) << again.text;
+  EXPECT_EQ(read(out / "manifest.txt"), "mine\n");
+  const Output forced = tool("extract --force " + img + " " + out.string());
+  EXPECT_EQ(forced.code, 0) << forced.text;
+  EXPECT_EQ(entries(read(out / "manifest.txt")), extracted);
+  // No staging folder is left beside it.
+  for (const auto& e : fs::directory_iterator(scratch())) {
+    EXPECT_EQ(e.path().filename().string().find(".sources.tmp-"), std::string::npos);
+  }
 }
 
 TEST(Tool, FramesFileHoldsRecordsOfChangedRetraces) {

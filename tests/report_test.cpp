@@ -158,11 +158,12 @@ TEST(Report, ShippedIssueAndFilesItCannotRead) {
   EXPECT_NE(html.find("0 errors, 1 warning"), std::string::npos);
   EXPECT_EQ(count(html, "<li class=\"warning\">"), 1);
 
-  // A file of the wrong size: its one finding, no layout.
+  // A file of the wrong size is no content image (exit 2), and the report says why: its one
+  // finding, no layout.
   tools::write_binary((scratch() / "short.img").string(), std::vector<std::uint8_t>(100, 0));
   EXPECT_EQ(tool("check " + (scratch() / "short.img").string() + " --report " +
                  (scratch() / "short.html").string()),
-            1);
+            2);
   const std::string short_page = read_text(scratch() / "short.html");
   EXPECT_NE(short_page.find("<b>error</b>: image: 100 bytes"), std::string::npos);
   EXPECT_EQ(short_page.find("<svg"), std::string::npos);

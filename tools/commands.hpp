@@ -1,24 +1,70 @@
-// Shared pieces of the command-line tools: files, images, frame pictures.
+// Shared pieces of the command-line tools: files, images, frame pictures, findings.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "content/check.hpp"
 #include "content/image.hpp"
 #include "frontends/sim/simulator.hpp"
 
 namespace vgazine::tools {
 
-std::vector<std::uint8_t> read_binary(const std::string& path);
+// Exit codes of every command: 0 success, 1 the content has errors, 2 bad use or an input or
+// output failure (a missing file, a folder where a file belongs, an unwritable output).
+inline constexpr int kSuccess = 0;
+inline constexpr int kContentErrors = 1;
+inline constexpr int kBadUse = 2;
+inline constexpr const char* kExitCodes =
+    "Exit codes: 0 success, 1 the content has errors, 2 bad use or an input/output failure.";
+
+// The largest text a command reads (a key script, an article to wrap): 16 MiB.
+inline constexpr std::size_t kMaxTextBytes = 16u << 20;
+
+// The whole file, read only up to `limit` bytes: throws std::runtime_error naming the file when
+// it is missing, a folder, unreadable or longer than `limit`.
+std::vector<std::uint8_t> read_binary(const std::string& path, std::size_t limit = kMaxTextBytes);
+
+// Writes `bytes` to a new file beside `path` and renames it over `path` only when it is whole,
+// so that a full disk or a size limit leaves no truncated file; throws naming `path`.
 void write_binary(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// The image in `path`, or the embedded issue when `path` is empty. An image of the wrong size
-// is refused with a message on stderr; the checker's other findings are printed there as
-// warnings, and the image is used, since the reader stays inside its buffers whatever it holds.
-std::optional<content::Image> load_image_or_embedded(const std::string& path);
+// A file written under a temporary name beside its target and renamed onto it by commit();
+// dropped unwritten (temporary removed) if commit() is never reached.
+class OutputFile {
+ public:
+  explicit OutputFile(std::filesystem::path target);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  const std::filesystem::path& temporary() const { return temporary_; }
+  void commit();  // throws std::runtime_error naming the target
+
+ private:
+  std::filesystem::path target_, temporary_;
+  bool committed_ = false;
+};
+
+// A temporary name beside `target` that nothing else uses, the file or folder not yet made.
+std::filesystem::path temporary_beside(const std::filesystem::path& target);
+
+// Prints findings, one per line, each labelled "error" or "warning" and prefixed with `where`;
+// unless `all`, a rule broken many times shows a few times with a count of the rest.
+void print_findings(std::ostream& out, const std::string& where,
+                    const std::vector<content::Finding>& findings);
+// The checker's findings for a command: grouped unless `all`.
+std::vector<content::Finding> findings_for(std::span<const std::uint8_t> bytes, bool all);
+
+// The image in `path`, or the embedded issue when `path` is empty. A file that is no content
+// image (missing, a folder, the wrong size) is refused with a message on stderr; the checker's
+// findings are printed there, and the image is used, since the reader stays inside its buffers
+// whatever it holds.
+std::optional<content::Image> load_image_or_embedded(const std::string& path, bool all = false);
 
 // A frame as an RGB PNG, each pixel `scale` x `scale`, levels widened to 8 bits.
 void write_frame_png(const std::string& path, const sim::Frame& frame, int scale);

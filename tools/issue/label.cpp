@@ -89,6 +89,59 @@ std::array<std::uint8_t, 640> render_label(const std::vector<std::uint8_t>& text
 
 // Finds the label text that renders to `pixels`: for each length and placement, the glyph of
 // each cell, then the whole label drawn again to confirm it.
+namespace {
+
+enum class Script { none, latin, cyrillic };
+
+Script script_of(std::uint8_t code) {
+  if ((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z')) return Script::latin;
+  if ((code >= 0x80 && code <= 0xAF) || (code >= 0xE0 && code <= 0xF1)) return Script::cyrillic;
+  return Script::none;
+}
+
+// One code per cell. Where a Latin and a Cyrillic letter share a picture (А and A, Р and P), the
+// script of the other letters of its word decides (DOS, BBS), then that of the label's other
+// letters; a word of digits and such letters alone is Latin (13H), and Cyrillic is the choice
+// left when nothing tells.
+std::vector<std::uint8_t> pick_script(const std::vector<std::vector<std::uint8_t>>& cells) {
+  auto only = [](const std::vector<std::uint8_t>& c, Script s) {
+    const bool latin = std::any_of(c.begin(), c.end(),
+                                   [](std::uint8_t b) { return script_of(b) == Script::latin; });
+    const bool cyrillic = std::any_of(
+        c.begin(), c.end(), [](std::uint8_t b) { return script_of(b) == Script::cyrillic; });
+    return s == Script::latin ? latin && !cyrillic : cyrillic && !latin;
+  };
+  auto majority = [&](std::size_t from, std::size_t to) {
+    int latin = 0, cyrillic = 0, digits = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      latin += only(cells[i], Script::latin);
+      cyrillic += only(cells[i], Script::cyrillic);
+      digits += cells[i].front() >= '0' && cells[i].front() <= '9';
+    }
+    if (latin != cyrillic) return latin > cyrillic ? Script::latin : Script::cyrillic;
+    return digits > 0 && latin == 0 ? Script::latin : Script::none;
+  };
+  const Script label = majority(0, cells.size());
+  std::vector<std::uint8_t> text;
+  for (std::size_t word = 0; word < cells.size();) {
+    std::size_t end = word;
+    while (end < cells.size() && cells[end].front() != ' ') ++end;
+    Script wanted = majority(word, end);
+    if (wanted == Script::none) wanted = label == Script::latin ? Script::latin : Script::cyrillic;
+    for (std::size_t i = word; i < end; ++i) {
+      const auto& c = cells[i];
+      const auto it =
+          std::find_if(c.begin(), c.end(), [&](std::uint8_t b) { return script_of(b) == wanted; });
+      text.push_back(it != c.end() ? *it : c.front());
+    }
+    for (; end < cells.size() && cells[end].front() == ' '; ++end) text.push_back(' ');
+    word = end;
+  }
+  return text;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> read_label(std::span<const std::uint8_t> pixels,
                                                     const FontBytes& font) {
   if (std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p == 0; })) {
@@ -99,23 +152,25 @@ std::optional<std::vector<std::uint8_t>> read_label(std::span<const std::uint8_t
     for (int placement = -8; placement <= 7; ++placement) {
       const bool tall = placement == -8;
       const int shift = tall ? 0 : placement;
-      std::vector<std::uint8_t> text;
+      std::vector<std::vector<std::uint8_t>> cells;  // the codes each cell can be
       for (int i = 0; i < n; ++i) {
         const LabelCell want = cell_at(pixels, x0 + 5 * i);
-        std::optional<std::uint8_t> found;
-        for (unsigned code = 0x20; code <= 0xFF && !found; ++code) {
+        std::vector<std::uint8_t> found;
+        for (unsigned code = 0x20; code <= 0xFF; ++code) {
           if (label_cell(font, static_cast<std::uint8_t>(code), shift, tall) == want) {
-            found = static_cast<std::uint8_t>(code);
+            found.push_back(static_cast<std::uint8_t>(code));
           }
         }
-        if (!found) break;
-        text.push_back(*found);
+        if (found.empty()) break;
+        cells.push_back(std::move(found));
       }
-      if (static_cast<int>(text.size()) != n) continue;
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-      const auto again = render_label(text, font);
-      if (std::equal(again.begin(), again.end(), pixels.begin())) return text;
+      if (static_cast<int>(cells.size()) != n) continue;
+      const std::vector<std::uint8_t> text = pick_script(cells);
+      std::vector<std::uint8_t> trimmed = text;
+      while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+      while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(trimmed.begin());
+      const auto again = render_label(trimmed, font);
+      if (std::equal(again.begin(), again.end(), pixels.begin())) return trimmed;
     }
   }
   return std::nullopt;

@@ -132,7 +132,7 @@ std::vector<bool> declared_findings(const std::vector<content::Finding>& finding
   for (const auto& f : findings) {
     declared.push_back(f.level == content::Level::warning && f.rule == content::Rule::long_line &&
                        f.article >= 0 && f.article < kArticleCount &&
-                       ++long_lines[static_cast<std::size_t>(f.article)] <=
+                       (long_lines[static_cast<std::size_t>(f.article)] += 1 + f.more) <=
                            manifest.allowed_long_lines[static_cast<std::size_t>(f.article)]);
   }
   return declared;
