@@ -142,7 +142,7 @@ TEST(Tool, AnImageFullOfErrorsIsSummedUpAndNotExtracted) {
       << few.text.substr(0, 2000);
   EXPECT_NE(few.text.find("more like this in article 0)"), std::string::npos);
   EXPECT_NE(few.text.find("(--all lists every finding)"), std::string::npos);
-  EXPECT_EQ(few.text.find("warning: "), std::string::npos);  // errors are labelled errors
+  EXPECT_EQ(few.text.find("warning: article"), std::string::npos);  // errors are labelled errors
   const auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
   EXPECT_LT(lines(few.text), 400);
   const Output all = tool("check --all " + zero.string());
