@@ -187,21 +187,18 @@ TEST_F(IssueFolder, ReservedNamesAreTheMagazinesOwnOrTheManifests) {
   EXPECT_EQ(names_of(*again.image), (tools::ReservedNames{"ISSUE1.DAT", "R13"}));
 }
 
-TEST_F(IssueFolder, MissingArticleIsAMarkedPlaceholder) {
-  fs::remove(dir / "articles" / "09.txt");
+TEST_F(IssueFolder, SourcesSavedWithCrLfBuildTheSameImage) {
+  const auto lf = tools::build_issue(dir);
+  ASSERT_TRUE(lf.image) << first_error(lf);
+  for (const char* name : {"manifest.txt", "font.txt", "articles/00.txt", "articles/17.txt"}) {
+    std::string crlf;
+    for (char c : read(name)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    write(name, crlf);
+  }
   const auto r = tools::build_issue(dir);
   ASSERT_TRUE(r.image) << first_error(r);
-  EXPECT_NE(std::find_if(r.notes.begin(), r.notes.end(),
-                         [](const std::string& n) {
-                           return n.find("article 9 (КОДИРОВКА 866): no ") == 0 &&
-                                  n.find("built as a placeholder") != std::string::npos;
-                         }),
-            r.notes.end());
-  auto image = *r.image;
-  const auto block = image.text_block(2);
-  const auto text = tools::cp866_to_utf8(
-      std::vector<std::uint8_t>(block.begin() + 0x4266, block.begin() + 0x4266 + 60));
-  EXPECT_NE(text.find("Статья готовится к выпуску."), std::string::npos);
+  EXPECT_TRUE(
+      std::equal(r.image->bytes().begin(), r.image->bytes().end(), lf.image->bytes().begin()));
 }
 
 TEST_F(IssueFolder, UndeclaredLongLineIsRefused) {
@@ -259,6 +256,58 @@ TEST_F(IssueFolder, BadSourcesAreRefused) {
                                std::vector<std::uint8_t>(80 * 16 * 3, 9));
        },
        "cap-bottom.png: not an indexed (palette) PNG"},
+      {"a missing article", [](IssueFolder& f) { fs::remove(f.dir / "articles" / "09.txt"); },
+       "articles/09.txt: no such file; every article of the issue needs its source"},
+      {"no articles folder", [](IssueFolder& f) { fs::remove_all(f.dir / "articles"); },
+       "articles: no such folder"},
+      {"an article file of no article",
+       [](IssueFolder& f) { f.write("articles/5.txt", f.read("articles/05.txt")); },
+       "articles/5.txt: not an article of this issue; the articles are 00.txt to 26.txt"},
+      {"an article past the last",
+       [](IssueFolder& f) { f.write("articles/27.txt", "\nЛишняя.\n"); },
+       "articles/27.txt: not an article of this issue"},
+      {"a folder for an article",
+       [](IssueFolder& f) {
+         fs::remove(f.dir / "articles" / "05.txt");
+         fs::create_directory(f.dir / "articles" / "05.txt");
+       },
+       "articles/05.txt: is a folder, not a file"},
+      {"a folder for the font",
+       [](IssueFolder& f) {
+         fs::remove(f.dir / "font.txt");
+         fs::create_directory(f.dir / "font.txt");
+       },
+       "font.txt: is a folder, not a file"},
+      {"a tab in a label",
+       [](IssueFolder& f) {
+         auto m = f.read("manifest.txt");
+         m.replace(m.find("ПАЛИТРА"), std::string("ПАЛИТРА").size(), "ПАЛ\tИТРА");
+         f.write("manifest.txt", m);
+       },
+       "a tab, which a label cannot show; use spaces"},
+      {"an empty label",
+       [](IssueFolder& f) {
+         auto m = f.read("manifest.txt");
+         const auto at = m.find("article 4 crlf-nul");
+         m.erase(at + 18, m.find('\n', at) - at - 18);
+         f.write("manifest.txt", m);
+       },
+       "manifest.txt, line 8: article 4 has no label"},
+      {"junk after an allow line",
+       [](IssueFolder& f) {
+         auto m = f.read("manifest.txt");
+         m.replace(m.find("allow 17 long-line 1"), 20, "allow 17 long-line 1 2");
+         f.write("manifest.txt", m);
+       },
+       "expected \"allow N long-line COUNT\" and nothing after it"},
+      {"a huge picture's header",
+       [](IssueFolder& f) {
+         // A palette PNG's signature and header declaring 1,000,000 x 1,000,000 pixels.
+         std::string png(
+             "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\x0F\x42\x40\0\x0F\x42\x40\x08\x03\0\0\0", 29);
+         f.write("title.png", png + std::string(820, '\0'));
+       },
+       "title.png: 1000000 x 1000000 pixels, must be 320 x 200"},
       {"picture not a PNG", [](IssueFolder& f) { f.write("header.png", "not a png"); },
        "header.png: not a PNG file"},
       {"picture of the wrong size",

@@ -18,9 +18,39 @@ using pixels::read_indexed_png;
 
 namespace {
 
+std::uint32_t big_endian(const std::string& b, std::size_t at) {
+  auto u = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i]));
+  };
+  return u(at) << 24 | u(at + 1) << 16 | u(at + 2) << 8 | u(at + 3);
+}
+
+// A picture's file is read only after its header says it is a palette picture of the slot's
+// size: a damaged or hostile header never makes the decoder allocate its rows.
 IndexedPicture load_picture(const fs::path& path, int width, int height, bool needs_palette,
                             std::vector<std::string>& errors) {
   try {
+    const std::string file = read_file(path, 4u << 20);
+    static const std::string kSignature("\x89PNG\r\n\x1A\n", 8);
+    if (file.compare(0, 8, kSignature) != 0)
+      throw std::runtime_error(path.string() + ": not a PNG file");
+    if (file.size() < 33 || file.compare(12, 4, "IHDR") != 0) {
+      throw std::runtime_error(path.string() + ": damaged PNG file (no header)");
+    }
+    const std::uint32_t w = big_endian(file, 16), h = big_endian(file, 20);
+    const int depth = static_cast<unsigned char>(file[24]),
+              colour = static_cast<unsigned char>(file[25]);
+    if (w != static_cast<std::uint32_t>(width) || h != static_cast<std::uint32_t>(height)) {
+      throw std::runtime_error(path.string() + ": " + std::to_string(w) + " x " +
+                               std::to_string(h) + " pixels, must be " + std::to_string(width) +
+                               " x " + std::to_string(height));
+    }
+    if (colour != 3) throw std::runtime_error(path.string() + ": not an indexed (palette) PNG");
+    if (needs_palette ? depth != 8 : (depth != 1 && depth != 2 && depth != 4 && depth != 8)) {
+      throw std::runtime_error(path.string() + ": " + std::to_string(depth) +
+                               "-bit palette indices, must be 8-bit" +
+                               (needs_palette ? " (its palette has 256 entries)" : " or fewer"));
+    }
     IndexedPicture pic = read_indexed_png(path);
     if (pic.width != width || pic.height != height) {
       errors.push_back(path.string() + ": " + std::to_string(pic.width) + " x " +
@@ -64,15 +94,38 @@ BuildResult build_issue(const fs::path& dir) {
 
   content::Image image;
   std::vector<ArticleBuild> articles;
+  // Every article has its source; a text file there that names no article is a mistake.
+  std::error_code ec;
+  const bool have_folder = fs::is_directory(dir / "articles", ec);
+  if (!have_folder) {
+    errors.push_back((dir / "articles").string() +
+                     ": no such folder; it holds the sources of the articles, 00.txt to 26.txt");
+  } else {
+    for (const auto& e : fs::directory_iterator(dir / "articles", ec)) {
+      const std::string name = e.path().filename().string();
+      if (e.path().extension() != ".txt" || name.front() == '.') continue;
+      const std::string stem = e.path().stem().string();
+      const bool numbered = !stem.empty() && std::all_of(stem.begin(), stem.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      });
+      if (!numbered || stem.size() != 2 || std::stoi(stem) >= kArticleCount) {
+        errors.push_back(e.path().string() +
+                         ": not an article of this issue; the articles are 00.txt to 26.txt");
+      }
+    }
+  }
   for (int k = 0; k < kArticleCount; ++k) {
     const auto& entry = manifest.articles[static_cast<std::size_t>(k)];
     const fs::path path = article_path(dir, k);
     ArticleResult r;
-    const bool missing = !fs::exists(path);
+    const bool missing = !fs::exists(path, ec);
     if (missing) {
+      // Measured as a stand-in, for the room report; the build itself fails.
       r = build_placeholder(k, entry.label, entry.ending, path.string());
-      result.notes.push_back("article " + std::to_string(k) + " (" + entry.label + "): no " +
-                             path.string() + ", built as a placeholder");
+      if (have_folder) {
+        errors.push_back(path.string() + ": no such file; every article of the issue needs its " +
+                         "source");
+      }
     } else {
       try {
         r = build_article(k, split_lines(read_file(path)), entry.ending, path.string());

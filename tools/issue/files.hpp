@@ -7,11 +7,16 @@
 
 namespace vgazine::tools {
 
-// The whole file; throws std::runtime_error naming it when it cannot be read or written.
-std::string read_file(const std::filesystem::path& path);
+// The largest source file the build reads: 16 MiB.
+inline constexpr std::size_t kMaxSourceBytes = 16u << 20;
+
+// The whole file; throws std::runtime_error naming it when it cannot be read or written, is a
+// folder, or is longer than `limit` (read no further than that).
+std::string read_file(const std::filesystem::path& path, std::size_t limit = kMaxSourceBytes);
 void write_file(const std::filesystem::path& path, const std::string& text);
 
-// The lines of `text` without their '\n'; a last line without one counts too.
+// The lines of `text` without their '\n' (or CR LF, as a file saved on Windows has them); a
+// last line without one counts too.
 std::vector<std::string> split_lines(const std::string& text);
 
 // DIR/articles/NN.txt, the source of article `k`.

@@ -68,6 +68,15 @@ Manifest parse_manifest(const std::string& text, const std::string& file_name) {
       if (!e) fail("unknown ending \"" + ending + "\" (none, nul, crlf, crlf-nul)");
       std::string label;
       std::getline(in >> std::ws, label);
+      if (label.empty()) fail("article " + std::to_string(k) + " has no label");
+      for (std::size_t i = 0; i < label.size(); ++i) {
+        const auto c = static_cast<unsigned char>(label[i]);
+        if (c < 0x20 || c == 0x7F) {
+          fail("label \"" + label + "\", byte " + std::to_string(i + 1) + ": " +
+               (c == '\t' ? std::string("a tab") : "control character " + std::to_string(c)) +
+               ", which a label cannot show; use spaces");
+        }
+      }
       if (utf8_length(label) > kLabelCells) fail("label \"" + label + "\" over 16 characters");
       if (seen[static_cast<std::size_t>(k)]) fail("article " + std::to_string(k) + " given twice");
       seen[static_cast<std::size_t>(k)] = true;
@@ -75,9 +84,10 @@ Manifest parse_manifest(const std::string& text, const std::string& file_name) {
     } else if (word == "allow") {
       std::string rule;
       int count = 0;
+      std::string rest;
       in >> rule >> count;
-      if (rule != "long-line" || in.fail() || count < 0)
-        fail("expected \"allow N long-line COUNT\"");
+      if (rule != "long-line" || in.fail() || count < 0 || (in >> rest))
+        fail("expected \"allow N long-line COUNT\" and nothing after it");
       m.allowed_long_lines[static_cast<std::size_t>(k)] = count;
     } else {
       fail("expected \"article\", \"allow\" or \"names\"");
