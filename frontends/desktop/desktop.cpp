@@ -7,6 +7,7 @@
 
 #include "frontends/common/pacer.hpp"
 #include "frontends/desktop/host.hpp"
+#include "frontends/desktop/replay.hpp"
 #include "frontends/desktop/window.hpp"
 #include "hw/pc.hpp"
 #include "shell/program.hpp"
@@ -33,16 +34,24 @@ int play(content::Image& image, const PlayOptions& options) {
   if (stats) std::fprintf(stats.get(), "# %s\n", window->description().c_str());
 
   const SignalStop signals;
-  DesktopHost host(*window, stats.get(), options.screenshot_dir, options.title);
-  frontend::Pacer pacer(host);
-  host.attach(pacer);
   window->redraw();  // black until the first retrace
-  hw::Pc pc(pacer, image);
-  pacer.start();
-  try {
-    return run_program(pc, image);
-  } catch (const Stop& stop) {
-    return stop.code;
+  // Each pass is one run of the program; a reload starts the next on the new image.
+  std::optional<content::Image> reloaded;
+  std::vector<SeenKey> keys;
+  for (content::Image* shown = &image;; shown = &*reloaded) {
+    DesktopHost host(*window, stats.get(), options.screenshot_dir, options.title);
+    frontend::Pacer pacer(host);
+    host.attach(pacer);
+    ReplayFrontend front(pacer, keys, options.reload);
+    hw::Pc pc(front, *shown);
+    try {
+      return run_program(pc, *shown);
+    } catch (const Stop& stop) {
+      return stop.code;
+    } catch (const Restart&) {
+      keys = front.keys();
+      reloaded = std::move(front.next_image());
+    }
   }
 }
 

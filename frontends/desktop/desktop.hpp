@@ -1,6 +1,8 @@
 // The desktop reader: the program on the virtual PC, in an SDL2 window, by the real clock.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "content/image.hpp"
@@ -16,6 +18,10 @@ struct PlayOptions {
   std::string screenshot_dir;  // F12's folder; empty: the current folder
   std::string title = "vgazine";
   std::string stats;  // file for the per-retrace log; empty: none
+  // The live preview: asked at every wait and read of the program; when it gives an image, the
+  // reader restarts on it in the same window, with the keys of the session so far replayed at
+  // once so that it comes back to the screen it showed.
+  std::function<std::optional<content::Image>()> reload;
 };
 
 // Runs the reader on `image` until it ends and returns its return code: the program's own when

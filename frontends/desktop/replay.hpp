@@ -1,0 +1,65 @@
+// The live preview's restart: a run that first replays the keys of the session before it at
+// once, in virtual time as the simulator keeps it, then hands over to the real clock, so that
+// the reader comes back to the screen it showed; and while it runs, a look now and then for a
+// new image to restart on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "content/image.hpp"
+#include "frontends/common/pacer.hpp"
+#include "hw/pc.hpp"
+
+namespace vgazine::desktop {
+
+// A byte that became the keyboard port's latest, and the retrace it came at.
+struct SeenKey {
+  std::uint64_t retrace = 0;
+  std::uint8_t byte = 0;
+};
+
+// Thrown out of the program's waits and reads when `reload` gave an image.
+struct Restart {};
+
+class ReplayFrontend final : public hw::Frontend {
+ public:
+  using Reload = std::function<std::optional<content::Image>()>;
+
+  // Replays `keys` (byte k at retrace R reaches the port at R + 0.5, as in a key script; with the
+  // program at rest time moves on to the next key), then runs on `pacer`, which it starts then.
+  // `reload` is asked at every wait and read once live.
+  ReplayFrontend(frontend::Pacer& pacer, std::vector<SeenKey> keys, Reload reload);
+
+  void wait_retrace(const hw::Pc& pc) override;
+  std::uint8_t read_keyboard_port(const hw::Pc& pc) override;
+  void note(const hw::Pc& pc, hw::Event event, unsigned value) override;
+
+  bool live() const { return live_; }
+  // The keys replayed and the keys taken since: what a restart replays.
+  const std::vector<SeenKey>& keys() const { return keys_; }
+  // The image `reload` gave, once Restart has been thrown.
+  std::optional<content::Image>& next_image() { return next_; }
+
+ private:
+  void go_live();
+  void look_for_reload();
+  std::uint64_t live_retrace() const;
+
+  frontend::Pacer& pacer_;
+  std::vector<SeenKey> keys_;
+  Reload reload_;
+  std::size_t next_key_ = 0;  // the first key not yet replayed
+  std::uint64_t half_ = 0;    // virtual time in half retraces
+  int reads_ = 0;             // since the last wait
+  std::uint8_t latest_ = frontend::kPowerOnKeyboardByte;
+  bool live_ = false;
+  bool after_wait_ = false;      // live, and no read since the last wait
+  std::uint64_t live_from_ = 0;  // the virtual retrace at which the real clock took over
+  frontend::Nanos live_start_{0};
+  std::optional<content::Image> next_;
+};
+
+}  // namespace vgazine::desktop

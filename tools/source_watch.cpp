@@ -1,0 +1,65 @@
+// The issue folder's watch and rebuild for the live preview.
+#include "tools/source_watch.hpp"
+
+#include <iostream>
+#include <system_error>
+
+#include "content/check.hpp"
+#include "tools/issue/issue.hpp"
+
+namespace vgazine::tools {
+namespace fs = std::filesystem;
+
+SourceWatch::SourceWatch(fs::path dir) : dir_(std::move(dir)), last_(take()) {}
+
+SourceWatch::Snapshot SourceWatch::take() const {
+  Snapshot s;
+  std::error_code ec;
+  // A file may go while the folder is read (an editor's save): what is there is enough.
+  for (fs::recursive_directory_iterator it(dir_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    if (!it->is_regular_file(e) || e) continue;
+    const auto size = it->file_size(e);
+    const auto time = it->last_write_time(e);
+    if (!e) s[it->path().string()] = {size, time};
+  }
+  return s;
+}
+
+bool SourceWatch::changed() {
+  Snapshot now = take();
+  if (now == last_) return false;
+  last_ = std::move(now);
+  return true;
+}
+
+std::optional<content::Image> build_and_report(const fs::path& dir) {
+  BuildResult r = build_issue(dir);
+  for (const auto& e : r.errors) std::cerr << "error: " << e << "\n";
+  if (!r.image) {
+    std::cerr << "build of " << dir.string() << " refused: " << r.errors.size()
+              << (r.errors.size() == 1 ? " error" : " errors") << "\n";
+    return std::nullopt;
+  }
+  std::cout << "built " << dir.string() << ": " << content::summarize(r.findings) << std::endl;
+  return std::move(r.image);
+}
+
+Rebuilder::Rebuilder(fs::path dir, std::chrono::milliseconds every)
+    : dir_(dir), every_(every), last_(std::chrono::steady_clock::now()), watch_(std::move(dir)) {}
+
+std::optional<content::Image> Rebuilder::operator()() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_ < every_) return std::nullopt;
+  last_ = now;
+  if (!watch_.changed()) return std::nullopt;
+  auto image = build_and_report(dir_);
+  if (!image) {
+    std::cerr << "the reader keeps the last good build; save a fix to try again\n";
+  } else {
+    std::cout << "restarting the reader on the new build" << std::endl;
+  }
+  return image;
+}
+
+}  // namespace vgazine::tools
