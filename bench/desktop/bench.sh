@@ -144,7 +144,7 @@ reader_pid=''
 echo "tool: $tool"
 printf 'CPU, menu at rest (%d s):          %6s %% of one core   (target < 1 %%)\n' \
   "$phase" "$(hundredths "$idle_cpu")"
-printf 'CPU, Down held in an article (%d s):  %6s %% of one core   (target < 10 %%)\n' \
+printf 'CPU, Down held in article 5 (%d s):  %6s %% of one core   (target < 5 %%)\n' \
   "$phase" "$(hundredths "$scroll_cpu")"
 timeout 60 "$report" "$stats" --launched "$launched"
 rss_tenths=$(((rss_kb * 10 + 512) / 1024))  # MB

@@ -1,5 +1,5 @@
-// The CPU scaler: a horizontal pass per changed source row, then each screen row as a copy of
-// one such row or a blend of two. Enlarging with filtering, each screen pixel takes the source
+// The CPU scaler: each screen row that shows a changed source row, as that row scaled across or a
+// blend of two. Enlarging with filtering, each screen pixel takes the source
 // pixels under it in proportion to the area they cover: every source pixel comes out exactly the
 // same size, and only the one screen row or column where two meet is a blend. That is what the
 // renderers reach in two steps, nearest neighbour to the prescaled size and then a linear
@@ -81,7 +81,8 @@ void FrameScaler::set_plan(const ScalePlan& plan) {
   plan_ = plan;
   columns_ = taps(plan.dst.w, plan.prescale.w, kWidth, plan.filtered);
   rows_ = taps(plan.dst.h, plan.prescale.h, kHeight, plan.filtered);
-  wide_.assign(columns_.size() * kHeight, 0);
+  upper_.assign(columns_.size(), 0);
+  lower_.assign(columns_.size(), 0);
   blended_columns_.clear();
   column_source_.clear();
   repeat_ = plan.dst.w % kWidth == 0 ? plan.dst.w / kWidth : 0;
@@ -92,23 +93,21 @@ void FrameScaler::set_plan(const ScalePlan& plan) {
       repeat_ = 0;
     }
   }
-  stale_.fill(true);
 }
 
-void FrameScaler::expand(std::span<const std::uint32_t, 64'000> frame, int s) {
+void FrameScaler::expand(std::span<const std::uint32_t, 64'000> frame, int s,
+                         std::uint32_t* out) const {
   const std::uint32_t* in = frame.data() + s * kWidth;
-  std::uint32_t* out = wide_.data() + static_cast<std::size_t>(s) * columns_.size();
   if (repeat_ > 0) {
     // Every pixel `repeat_` times: the common case, a whole factor across.
     for (int x = 0; x < kWidth; ++x) std::fill_n(out + x * repeat_, repeat_, in[x]);
-  } else {
-    for (std::size_t x = 0; x < columns_.size(); ++x) out[x] = in[column_source_[x]];
-    for (const std::size_t x : blended_columns_) {
-      const Tap& t = columns_[x];
-      out[x] = mix(in[t.a], in[t.b], t.w);
-    }
+    return;
   }
-  stale_[static_cast<std::size_t>(s)] = false;
+  for (std::size_t x = 0; x < columns_.size(); ++x) out[x] = in[column_source_[x]];
+  for (const std::size_t x : blended_columns_) {
+    const Tap& t = columns_[x];
+    out[x] = mix(in[t.a], in[t.b], t.w);
+  }
 }
 
 std::vector<FrameScaler::Rows> FrameScaler::draw(std::span<const std::uint32_t, 64'000> frame,
@@ -116,23 +115,30 @@ std::vector<FrameScaler::Rows> FrameScaler::draw(std::span<const std::uint32_t, 
                                                  int pitch) {
   std::vector<Rows> drawn;
   const std::size_t w = columns_.size();
-  if (w == 0) return drawn;
-  for (std::size_t s = 0; s < stale_.size(); ++s) stale_[s] = stale_[s] || changed[s];
-  // Each changed row is scaled across when the first screen row needs it, and stays in the
-  // cache for the few screen rows that follow.
-  const auto wide = [&](int s) {
-    if (stale_[static_cast<std::size_t>(s)]) expand(frame, s);
-    return wide_.data() + static_cast<std::size_t>(s) * w;
-  };
-  for (std::size_t y = 0; y < rows_.size(); ++y) {
+  // Each screen row straight into the output: a source row scaled across, a copy of the screen
+  // row above when that showed the same source row, or a blend of two rows scaled across.
+  // Nothing is kept between draws but the plan.
+  const std::uint32_t* above = nullptr;  // the screen row just drawn, when unblended
+  for (std::size_t y = 0; y < rows_.size() && w > 0; ++y) {
     const Tap& t = rows_[y];
-    if (!changed[t.a] && !changed[t.b]) continue;
+    if (!changed[t.a] && !changed[t.b]) {
+      above = nullptr;
+      continue;
+    }
     std::uint32_t* out =
         pixels + (plan_.dst.y + static_cast<std::ptrdiff_t>(y)) * pitch + plan_.dst.x;
     if (t.w == 0) {
-      std::memcpy(out, wide(t.a), w * sizeof *out);
+      if (above && rows_[y - 1].a == t.a) {
+        std::memcpy(out, above, w * sizeof *out);
+      } else {
+        expand(frame, t.a, out);
+      }
+      above = out;
     } else {
-      blend_row(wide(t.a), wide(t.b), t.w, out, w);
+      expand(frame, t.a, upper_.data());
+      expand(frame, t.b, lower_.data());
+      blend_row(upper_.data(), lower_.data(), t.w, out, w);
+      above = nullptr;
     }
     const int row = static_cast<int>(y);
     if (!drawn.empty() && drawn.back().last == row) {
@@ -140,10 +146,6 @@ std::vector<FrameScaler::Rows> FrameScaler::draw(std::span<const std::uint32_t, 
     } else {
       drawn.push_back({row, row + 1});
     }
-  }
-  // Rows no screen row shows (when reducing) are kept up to date for the next draw.
-  for (std::size_t s = 0; s < stale_.size(); ++s) {
-    if (stale_[s]) expand(frame, static_cast<int>(s));
   }
   return drawn;
 }

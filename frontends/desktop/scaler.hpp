@@ -23,14 +23,14 @@ class FrameScaler {
   // Which of the 200 source rows changed.
   using RowSet = std::array<bool, 200>;
 
-  // Takes a new plan; the next draw must name all 200 rows changed.
+  // Takes a new plan; the next draw should name all 200 rows changed.
   void set_plan(const ScalePlan& plan);
   const ScalePlan& plan() const { return plan_; }
 
   // Draws the screen rows that show the `changed` rows of `frame` (0xAARRGGBB, 320 x 200), in
   // whole or in part, into `pixels`, an output of the plan's size with `pitch` pixels per row, at
-  // the plan's rectangle. The other rows must be as at the previous draw. Returns the runs of
-  // screen rows drawn, counted from the top of the plan's rectangle, top to bottom.
+  // the plan's rectangle. Returns the runs of screen rows drawn, counted from the top of the
+  // plan's rectangle, top to bottom.
   std::vector<Rows> draw(std::span<const std::uint32_t, 64'000> frame, const RowSet& changed,
                          std::uint32_t* pixels, int pitch);
 
@@ -48,14 +48,13 @@ class FrameScaler {
  private:
   ScalePlan plan_;
   std::vector<Tap> columns_, rows_;
-  // Scales source row `s` across into wide_.
-  void expand(std::span<const std::uint32_t, 64'000> frame, int s);
+  // Scales source row `s` across into `out`, the plan's width.
+  void expand(std::span<const std::uint32_t, 64'000> frame, int s, std::uint32_t* out) const;
 
   std::vector<std::uint16_t> column_source_;  // each column's first source pixel
   std::vector<std::size_t> blended_columns_;  // the columns whose taps blend two pixels
   int repeat_ = 0;                            // > 0: each source pixel makes this many columns
-  std::vector<std::uint32_t> wide_;           // every source row scaled to the plan's width
-  std::array<bool, 200> stale_{};             // rows of wide_ not yet scaled from the frame
+  std::vector<std::uint32_t> upper_, lower_;  // the two rows a blended screen row mixes
 };
 
 }  // namespace vgazine::desktop
