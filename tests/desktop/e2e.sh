@@ -8,8 +8,9 @@
 # simulator's frame for the same state: `vgazine-tool shot` with a key script rebuilt from the
 # key bytes the reader logged, each at the retrace it was latched in. Then: the last Esc ends the
 # program with 0; keypad 2 acts as the cursor Down; closing the window returns 0 promptly; SIGTERM
-# ends it promptly; instant taps of Down and Esc (press and release together) act at rest. Every
-# wait has a timeout. Exit 77 (skip) only when Xvfb is missing.
+# ends it promptly; instant taps of Down and Esc (press and release together) act at rest; F12
+# saves the frame on screen and says so in the title; --scale 8 opens the largest window that
+# fits. Every wait has a timeout. Exit 77 (skip) only when Xvfb is missing.
 set -euo pipefail
 
 tool=${1:?usage: e2e.sh VGAZINE_TOOL X11_CLOSE}
@@ -57,11 +58,15 @@ export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
 
 x() { timeout 10 "$@"; }
 
-# start NAME: starts the reader; sets pid and wid.
+# start NAME [OPTION ...]: starts the reader (by default with --square-pixels --scale 2); sets pid
+# and wid.
 start() {
   name=$1
+  shift
+  local options=("$@")
+  [[ ${#options[@]} -gt 0 ]] || options=(--square-pixels --scale 2)
   stats=$work/$name.stats
-  (cd "$work" && exec timeout 120 "$tool" play --square-pixels --scale 2 --stats "$stats" \
+  (cd "$work" && exec timeout 120 "$tool" play "${options[@]}" --stats "$stats" \
     >"$work/$name.out" 2>&1) &
   pid=$!
   pids+=("$pid")
@@ -229,10 +234,35 @@ grep -v '^#' "$stats" | grep ' 50@' >/dev/null || fail "keypad 2 did not send 50
 grep -v '^#' "$stats" | grep 'E0@' >/dev/null && fail "keypad 2 sent an E0 prefix"
 same "$work/k1-down.png" "$work/1-down.png" || fail "keypad 2 did not act as Down"
 echo "keypad 2 sent 50 (no E0) and moved the menu as Down did"
+# F12: the frame on screen, named by the time, in the current folder, said on stdout and for two
+# seconds in the title.
+tap F12
+for _ in $(seq 50); do grep '^saved ' "$work/keypad.out" >/dev/null && break; sleep 0.1; done
+saved=$(sed -n 's/^saved //p' "$work/keypad.out" | head -n1)
+[[ -n $saved ]] || fail "F12: no \"saved\" line on stdout"
+[[ $(basename "$saved") =~ ^vgazine-[0-9]{8}-[0-9]{6}\.png$ ]] || fail "F12: named $(basename "$saved")"
+[[ $(dirname "$saved") == "$work" ]] || fail "F12: saved in $(dirname "$saved"), not the current folder"
+same "$saved" "$work/k1-down.png" || fail "F12: the picture saved is not the frame on screen"
+title=$(x xdotool getwindowname "$wid")
+[[ $title == "saved $(basename "$saved") — Тринадцатый режим — vgazine" ]] ||
+  fail "F12: the title says \"$title\""
+sleep 2.5
+title=$(x xdotool getwindowname "$wid")
+[[ $title == "Тринадцатый режим — vgazine" ]] || fail "F12: the title still says \"$title\" after 2.5 s"
+echo "F12 saved the frame on screen as $(basename "$saved") and said so in the title for two seconds"
 x "$closer" "$wid" || fail "cannot send WM_DELETE_WINDOW"
 t0=$(date +%s%N)
 ends_within_1s 0 "closing the window"
 echo "closing the window ended the reader with 0 in $((($(date +%s%N) - t0) / 1000000)) ms"
+
+echo "== --scale 8 on a 1024-line screen: the largest whole scale that fits, on the screen"
+start big --scale 8
+geometry=$(x xdotool getwindowgeometry "$wid" | tr -s ' \n' ' ')
+[[ $geometry == *"Position: 0,32 "*"Geometry: 1280x960 "* ]] ||
+  fail "--scale 8: the window is at $geometry, not 1280 x 960 at 0,32"
+echo "--scale 8 opened 1280 x 960 at 0,32"
+x "$closer" "$wid" || fail "cannot send WM_DELETE_WINDOW"
+ends_within_1s 0 "closing the window"
 
 echo "== SIGTERM ends it at once"
 start signal
