@@ -26,12 +26,11 @@ after(async () => {
   else rmSync(work, { recursive: true, force: true });
 });
 
-async function open(path = '', options = {}) {
-  const context = options.context ?? browser.context;
-  const page = await context.newPage();
+async function open(path = '') {
+  const page = await browser.context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${browser.url}${path.startsWith('#') ? `?stats${path}` : `?stats${path}`}`);
+  await page.goto(`${browser.url}?stats${path}`);
   await page.waitForFunction(() => window.vgazine && window.vgazine.stats.frames.length > 0);
   page.errors = errors;
   return page;
@@ -189,9 +188,14 @@ describe('the page in Chromium', () => {
     await rest(page);
     await page.keyboard.down('ArrowDown');
     await sleep(300);
-    const other = await browser.context.newPage();
-    await other.bringToFront();
-    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    // The focus goes into another document (a frame on the page), which blurs the window; the
+    // key's release then goes there, not to the reader.
+    await page.evaluate(() => {
+      const f = document.createElement('iframe');
+      f.srcdoc = '<input id=elsewhere>';
+      document.body.append(f);
+    });
+    await page.frameLocator('iframe').locator('#elsewhere').click();
     await rest(page);
     assert.equal(hex((await latched(page)).slice(-2)), 'E0 D0', 'the release went to the machine');
     // The menu stopped: no frame changes any more although the key was never let go.
@@ -200,7 +204,6 @@ describe('the page in Chromium', () => {
     assert.equal(await page.evaluate(() => window.vgazine.stats.frames.length), frames);
     await assertSimulatorFrame(page, 'after the blur');
     await page.keyboard.up('ArrowDown');
-    await other.close();
     await page.close();
   });
 
@@ -239,8 +242,7 @@ describe('the page in Chromium', () => {
   });
 
   test('the touch buttons act as held keys; a swipe up acts as Down', async () => {
-    const context = await browser.context.browser()?.newContext?.({ hasTouch: true }) ?? browser.context;
-    const page = await open('', { context });
+    const page = await open();
     await rest(page);
     const box = await page.locator('#touch button[data-code="ArrowDown"]').boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -269,6 +271,43 @@ describe('the page in Chromium', () => {
     await touch('touchEnd');
     await assertSimulatorFrame(page, 'after the swipe');
     assert.equal(hex((await latched(page)).slice(-4)), 'E0 50 E0 D0');
+    await page.close();
+  });
+
+  test('the picture: 4:3 as large as fits, whole multiples on request, a PNG screenshot; a phone in portrait', async () => {
+    const page = await open();
+    await rest(page);
+    const size = () => page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      const s = document.getElementById('stage').getBoundingClientRect();
+      return { w: r.width * devicePixelRatio, h: r.height * devicePixelRatio, sw: s.width, sh: s.height };
+    });
+    const fit = await size();
+    assert.ok(Math.abs(fit.w / fit.h - 4 / 3) < 0.01, `4:3: ${fit.w} x ${fit.h}`);
+    assert.ok(Math.abs(fit.w - fit.sw) < 2 || Math.abs(fit.h - fit.sh) < 2, 'as large as fits');
+    await page.click('#integer-toggle');
+    const whole = await size();
+    assert.ok(whole.w % 320 === 0 && whole.h % 200 === 0 && whole.w <= fit.w + 1, `whole multiples: ${whole.w} x ${whole.h}`);
+    await page.click('#integer-toggle');
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+    assert.match(download.suggestedFilename(), /^vgazine-\d{4}\.png$/);
+    const png = readFileSync(await download.path()).toString('base64');
+    assert.equal(await differingPixels(page, png), 0, 'the screenshot is the frame at its own size');
+
+    await page.setViewportSize({ width: 360, height: 740 });
+    await sleep(200);
+    const phone = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      const buttons = [...document.querySelectorAll('#touch button')].map((b) => b.getBoundingClientRect());
+      return { overflow: document.scrollingElement.scrollWidth - innerWidth, w: r.width, h: r.height,
+        buttons: buttons.map((b) => ({ left: b.left, right: b.right, top: b.top, h: b.height })), below: r.bottom };
+    });
+    assert.ok(phone.overflow <= 0, `no sideways scrolling at 360 px (${phone.overflow} px over)`);
+    assert.ok(phone.w > 300 && phone.w <= 360 && Math.abs(phone.w / phone.h - 4 / 3) < 0.02, `picture ${phone.w} x ${phone.h}`);
+    for (const b of phone.buttons) {
+      assert.ok(b.left >= 0 && b.right <= 360 && b.h >= 44 && b.top >= phone.below, 'four buttons under the picture, big enough to touch');
+    }
     await page.close();
   });
 
