@@ -24,6 +24,7 @@ EM_JS(void, js_article_changed, (int article, int open), { Module.vg.articleChan
 EM_JS(void, js_ended, (), { Module.vg.ended(); });
 EM_JS(void, js_clock_started, (double origin), { Module.vg.clockStarted(origin); });
 EM_JS(void, js_retrace_began, (double n, double t), { Module.vg.retraceBegan(n, t); });
+EM_JS(void, js_retraces_lost, (double total), { Module.vg.retracesLost(total); });
 EM_JS(void, js_key_latched, (double retrace, int byte), { Module.vg.keyLatched(retrace, byte); });
 EM_JS(void, js_frame_shown, (double retrace, const char* hash), { Module.vg.frameShown(retrace, UTF8ToString(hash)); });
 EM_JS(int, js_keeps_stats, (), { return Module.vg.keepsStats ? 1 : 0; });
@@ -44,6 +45,9 @@ class BrowserPage final : public Page {
   }
   void retrace_began(std::uint64_t n, double t_ms) override {
     if (stats_) js_retrace_began(static_cast<double>(n), t_ms);
+  }
+  void retraces_lost(std::uint64_t total) override {
+    if (stats_) js_retraces_lost(static_cast<double>(total));
   }
   void key_latched(std::uint64_t retrace, std::uint8_t byte) override {
     if (stats_) js_key_latched(static_cast<double>(retrace), byte);

@@ -93,9 +93,14 @@ void WebFrontend::wait_retrace(const hw::Pc& pc) {
     check_stopped();
   }
   catch_up(page_.now_ms());
+  if (seen_ > target) {
+    // The page woke late: the program saw one retrace where the clock counted several.
+    lost_ += seen_ - target;
+    page_.retraces_lost(lost_);
+  }
   // Bytes that came during the move: the program did not read the port, so it sees the last.
   while (!queue_.empty()) {
-    latch(queue_.front(), seen_ - 1);
+    latch(queue_.front(), program_retrace() - 1);
     queue_.pop_front();
   }
 }
@@ -122,7 +127,7 @@ std::uint8_t WebFrontend::read_keyboard_port(const hw::Pc& pc) {
   }
   catch_up(page_.now_ms());
   if (!queue_.empty()) {
-    latch(queue_.front(), seen_);
+    latch(queue_.front(), program_retrace());
     queue_.pop_front();
   }
   return latest_;
@@ -166,7 +171,7 @@ void WebFrontend::present(const hw::Pc& pc) {
   // Both targets (x86-64, WebAssembly) are little-endian: a word is R, G, B, A in memory.
   for (std::size_t i = 0; i < vram.size(); ++i) std::memcpy(&rgba_[i * 4], &colour[vram[i]], 4);
   page_.show(rgba_);
-  page_.frame_shown(seen_, frame_hash(vram, dac));
+  page_.frame_shown(program_retrace(), frame_hash(vram, dac));
 }
 
 bool WebFrontend::key(std::string_view code, bool pressed, bool repeat) {

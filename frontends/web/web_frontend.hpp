@@ -43,6 +43,10 @@ class Page {
     (void)n;
     (void)t_ms;
   }
+  // Retraces the program did not see because the page woke late (busy or hidden) while it
+  // waited, `total` since the start. The retraces of key_latched and frame_shown are counted as
+  // the program saw them: the clock's count less these, as the simulator would count them.
+  virtual void retraces_lost(std::uint64_t total) { (void)total; }
   virtual void key_latched(std::uint64_t retrace, std::uint8_t byte) {
     (void)retrace;
     (void)byte;
@@ -97,6 +101,8 @@ class WebFrontend final : public hw::Frontend {
   std::uint64_t half_ = 0;  // virtual time in half retraces
   double origin_ms_ = 0;
   std::uint64_t seen_ = 0;  // the latest retrace begun that the front end has noted
+  std::uint64_t lost_ = 0;  // retraces begun while the page was late for a wait
+  std::uint64_t program_retrace() const { return seen_ - lost_; }
   bool stopped_ = false;
 
   HeldKeys held_;

@@ -47,12 +47,15 @@ async function tap(page, key, ms = 80) {
 }
 
 // Waits until no frame has changed and no key has come for 60 retraces (longer than the
-// reader's 50-retrace pause after closing an article); returns the latest retrace.
+// reader's 50-retrace pause after closing an article); returns the latest retrace. Retraces are
+// counted as the program saw them (?stats tells those it missed while the page was late), so
+// that the simulator, which misses none, reaches the same frames for the same keys.
 async function rest(page) {
   const handle = await page.waitForFunction(() => {
     const s = window.vgazine.stats;
     if (s.originMs === null) return false;
-    const now = Math.floor((performance.now() - s.originMs) / ((800 * 449) / 25175));
+    // The retrace as the program counts it (those it missed while the page was late, not).
+    const now = Math.floor((performance.now() - s.originMs) / ((800 * 449) / 25175)) - s.lost;
     const lastFrame = s.frames[s.frames.length - 1][0];
     const lastKey = s.keys.length ? s.keys[s.keys.length - 1][0] : 0;
     return now - Math.max(lastFrame, lastKey) >= 60 ? now : false;
@@ -77,7 +80,7 @@ async function simulatorFrame(page, n) {
   const keys = join(work, `keys-${++shots}.txt`);
   const png = join(work, `shot-${shots}.png`);
   writeFileSync(keys, await keyScript(page));
-  execFileSync(tool, ['shot', '--keys', keys, '--at', String(n), '-o', png], { stdio: 'pipe' });
+  execFileSync(tool, ['shot', '--image', imageFile, '--keys', keys, '--at', String(n), '-o', png], { stdio: 'pipe' });
   return readFileSync(png).toString('base64');
 }
 
@@ -185,16 +188,16 @@ describe('the page in Chromium', () => {
 
   test('a held key is released when the page loses the focus', async () => {
     const page = await open();
-    await rest(page);
-    await page.keyboard.down('ArrowDown');
-    await sleep(300);
-    // The focus goes into another document (a frame on the page), which blurs the window; the
-    // key's release then goes there, not to the reader.
+    // Another document on the page (a frame) for the focus to go to: moving the focus into it
+    // blurs the window, and the key's release then goes there, not to the reader.
     await page.evaluate(() => {
       const f = document.createElement('iframe');
       f.srcdoc = '<input id=elsewhere>';
       document.body.append(f);
     });
+    await rest(page);
+    await page.keyboard.down('ArrowDown');
+    await sleep(300);
     await page.frameLocator('iframe').locator('#elsewhere').click();
     await rest(page);
     assert.equal(hex((await latched(page)).slice(-2)), 'E0 D0', 'the release went to the machine');

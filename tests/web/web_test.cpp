@@ -45,6 +45,7 @@ class FakePage final : public web::Page {
   std::optional<double> origin;
   std::vector<std::uint64_t> began;
   Bytes latched;
+  std::uint64_t lost = 0;
 
   double now_ms() override { return t; }
   void sleep_until(double until) override {
@@ -65,6 +66,7 @@ class FakePage final : public web::Page {
   void article_changed(int article, bool open) override { articles.emplace_back(article, open); }
   void clock_started(double origin_ms) override { origin = origin_ms; }
   void retrace_began(std::uint64_t n, double) override { began.push_back(n); }
+  void retraces_lost(std::uint64_t total) override { lost = total; }
   void key_latched(std::uint64_t, std::uint8_t byte) override { latched.push_back(byte); }
   void frame_shown(std::uint64_t retrace, std::uint64_t) override { shown_at.push_back(retrace); }
 };
@@ -195,6 +197,8 @@ TEST(WebFrontend, ALatePageGoesOnFromTheNextRetraceWithoutCatchingUp) {
   const auto late = std::find_if(n.begin(), n.end(), [](auto x) { return x > 700; });
   ASSERT_NE(late, n.end());
   EXPECT_LT(*late, static_cast<std::uint64_t>(10'140 / kPeriodMs) + 2);
+  // The program saw one retrace for the 10 s: the others are told as lost.
+  EXPECT_NEAR(static_cast<double>(r.page.lost), 10'000 / kPeriodMs, 2);
 }
 
 TEST(WebFrontend, StopEndsTheRunAtTheNextWaitAndAnEndedRunWaitsForIt) {

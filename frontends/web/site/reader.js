@@ -12,7 +12,7 @@
   let frame = null;  // the module's frame buffer, seen as an image (no copy)
   // With ?stats in the address the page keeps what tests and benchmarks read.
   const stats = new URLSearchParams(location.search).has('stats')
-    ? { originMs: null, retraces: [], keys: [], frames: [], firstFrameMs: null } : null;
+    ? { originMs: null, lost: 0, retraces: [], keys: [], frames: [], firstFrameMs: null } : null;
   const page = { stats, ended: false, article: 0, open: false, ready: false };
   window.vgazine = page;
 
@@ -75,6 +75,7 @@
       history.replaceState(null, '', location.pathname + location.search);
     },
     clockStarted(origin) { stats.originMs = origin; },
+    retracesLost(total) { stats.lost = total; },
     retraceBegan(n, t) { stats.retraces.push([n, t]); },
     keyLatched(retrace, byte) { stats.keys.push([retrace, byte]); },
     frameShown(retrace, hash) { stats.frames.push([retrace, hash, performance.now()]); },
