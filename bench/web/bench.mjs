@@ -5,7 +5,8 @@
 // - CPU: the page's main-thread busy time (Chrome's TaskDuration metric) and the whole
 //   browser's CPU time (/proc, every Chromium process) over 5 s, idle in the menu and with Down
 //   held in an article
-// - retrace pacing: the mean period between the retraces the page saw, and how late each was
+// - retrace pacing: the mean period between the retraces the page saw (the slope through
+//   them, and first to last), and how late each was
 // Needs the npm packages of tests/web (npm ci there).
 import { readFileSync, readdirSync } from 'node:fs';
 import { resolve } from 'node:path';
@@ -98,13 +99,23 @@ try {
     if (retraces.length > 2) {
       const [n0, t0r] = retraces[0];
       const [n1, t1r] = retraces[retraces.length - 1];
-      const mean = (t1r - t0r) / (n1 - n0);
+      // The period as the slope of a least-squares line through (n, t): each t is when the page
+      // woke for retrace n, late by the browser's timer, so the end points alone would carry
+      // their own lateness into the mean.
+      const k = retraces.length;
+      const mn = retraces.reduce((a, [n]) => a + n, 0) / k;
+      const mt = retraces.reduce((a, [, t]) => a + t, 0) / k;
+      const sxy = retraces.reduce((a, [n, t]) => a + (n - mn) * (t - mt), 0);
+      const sxx = retraces.reduce((a, [n]) => a + (n - mn) ** 2, 0);
+      const mean = sxy / sxx;
+      const endToEnd = (t1r - t0r) / (n1 - n0);
       const late = retraces.map(([n, t]) => t - (t0r + (n - n0) * period));
       const base = Math.min(...late);
       const rel = late.map((x) => x - base).sort((x, y) => x - y);
       const skipped = retraces.slice(1).filter(([n], i) => n !== retraces[i][0] + 1).length;
       line(`  retraces: ${retraces.length} seen, mean period ${mean.toFixed(4)} ms ` +
-        `(${(((mean - period) / period) * 100).toFixed(4)} % from ${period.toFixed(4)}), ` +
+        `(${(((mean - period) / period) * 100).toFixed(4)} % from ${period.toFixed(4)}; first to last ` +
+        `${endToEnd.toFixed(4)} ms, ${(((endToEnd - period) / period) * 100).toFixed(4)} %), ` +
         `lateness spread median ${rel[rel.length >> 1].toFixed(2)} ms, p99 ${rel[Math.floor(rel.length * 0.99)].toFixed(2)} ms, ` +
         `max ${rel[rel.length - 1].toFixed(2)} ms; ${skipped} gaps`);
     }

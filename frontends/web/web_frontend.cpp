@@ -1,136 +1,48 @@
-// Pacing by the page's clock, the keyboard port, frames for the canvas.
+// The page's side of the pacing: its clock (virtual while an article link's keys are fed), its
+// sleep, its keys, and what it does with a frame.
 #include "frontends/web/web_frontend.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <limits>
 
+#include "frontends/common/retrace_clock.hpp"
 #include "frontends/web/article.hpp"
-#include "pixels/levels.hpp"
 
 namespace vgazine::web {
 namespace {
 
-// One retrace period: 800 x 449 pixel clocks at 25.175 MHz, in milliseconds.
-constexpr double kPeriodMs = 800.0 * 449.0 / 25'175.0;
-constexpr std::uint8_t kPowerOnKeyboardByte = 0x9C;
-// After this many keyboard reads with no retrace wait, the program is polling at rest.
-constexpr int kIdleReads = 1'000;
+using frontend::Nanos;
+
 constexpr double kForever = std::numeric_limits<double>::infinity();
 
-std::uint64_t frame_hash(std::span<const std::uint8_t> vram, std::span<const std::uint8_t> dac) {
-  std::uint64_t h = 0xCBF29CE484222325ull;
-  for (std::uint8_t b : vram) h = (h ^ b) * 0x100000001B3ull;
-  for (std::uint8_t b : dac) h = (h ^ b) * 0x100000001B3ull;
-  return h;
+// Where the simulator delivers a key script line for retrace r: at r + 0.5.
+Nanos key_time(std::uint64_t r) {
+  const auto a = frontend::retrace_start_ns(r);
+  const auto b = frontend::retrace_start_ns(r + 1);
+  return Nanos(static_cast<Nanos::rep>(a + (b - a) / 2));
 }
 
 }  // namespace
 
 WebFrontend::WebFrontend(Page& page, content::Image& image, std::vector<sim::KeyEvent> start_keys)
-    : page_(page),
-      image_(image),
-      start_keys_(std::move(start_keys)),
-      latest_(kPowerOnKeyboardByte) {}
-
-double WebFrontend::deadline(std::uint64_t n) const {
-  return origin_ms_ + static_cast<double>(n) * kPeriodMs;
-}
-
-std::uint64_t WebFrontend::retraces_begun(double t) const {
-  if (t <= origin_ms_) return 0;
-  auto n = static_cast<std::uint64_t>(std::floor((t - origin_ms_) / kPeriodMs));
-  if (deadline(n + 1) <= t) ++n;
-  if (n > 0 && deadline(n) > t) --n;
-  return n;
-}
-
-void WebFrontend::check_stopped() const {
-  if (stopped_) throw RunStopped{};
-}
-
-void WebFrontend::advance_virtual(std::uint64_t to) {
-  half_ = to;
-  while (next_key_ < start_keys_.size() && start_keys_[next_key_].retrace * 2 + 1 <= half_) {
-    for (std::uint8_t b : start_keys_[next_key_].bytes) latch(b, start_keys_[next_key_].retrace);
-    ++next_key_;
-  }
-}
-
-void WebFrontend::begin_real_time(const hw::Pc& pc) {
-  virtual_ = false;
-  seen_ = half_ / 2;
-  origin_ms_ = page_.now_ms() - static_cast<double>(seen_) * kPeriodMs;
-  page_.clock_started(origin_ms_);
-  present(pc);
-}
-
-void WebFrontend::catch_up(double now) {
-  const std::uint64_t n = retraces_begun(now);
-  if (n <= seen_) return;
-  // Retraces that passed while the page was busy or hidden are not made up for.
-  seen_ = n;
-  page_.retrace_began(n, now);
-}
-
-void WebFrontend::latch(std::uint8_t byte, std::uint64_t retrace) {
-  latest_ = byte;
-  page_.key_latched(retrace, byte);
-}
+    : page_(page), image_(image), pacer_(*this), start_keys_(std::move(start_keys)) {}
 
 void WebFrontend::wait_retrace(const hw::Pc& pc) {
-  check_stopped();
-  reads_ = 0;
-  if (virtual_) {
-    advance_virtual((half_ / 2 + 1) * 2);
-    return;
+  pc_ = &pc;
+  if (!started_) {
+    started_ = true;
+    pacer_.start();
   }
-  // What the program drew since the last retrace is the picture of the next refresh.
-  present(pc);
-  const std::uint64_t target = retraces_begun(page_.now_ms()) + 1;
-  for (double now = page_.now_ms(); now < deadline(target); now = page_.now_ms()) {
-    page_.sleep_until(deadline(target));
-    check_stopped();
-  }
-  catch_up(page_.now_ms());
-  if (seen_ > target) {
-    // The page woke late: the program saw one retrace where the clock counted several.
-    lost_ += seen_ - target;
-    page_.retraces_lost(lost_);
-  }
-  // Bytes that came during the move: the program did not read the port, so it sees the last.
-  while (!queue_.empty()) {
-    latch(queue_.front(), program_retrace() - 1);
-    queue_.pop_front();
-  }
+  pacer_.wait_retrace(pc);
 }
 
 std::uint8_t WebFrontend::read_keyboard_port(const hw::Pc& pc) {
-  if (++reads_ <= kIdleReads) return latest_;
-  check_stopped();
-  reads_ = 0;
-  if (virtual_) {
-    if (next_key_ < start_keys_.size()) {
-      advance_virtual(start_keys_[next_key_].retrace * 2 + 1);
-      return latest_;
-    }
-    begin_real_time(pc);
+  pc_ = &pc;
+  if (!started_) {
+    started_ = true;
+    pacer_.start();
   }
-  // At rest. Bytes that came together are handed over one at a time, each after the program
-  // has polled the one before. With none waiting, nothing the program can see changes until
-  // a key comes (a retrace alone changes nothing for it): the page sleeps until then.
-  while (queue_.empty()) {
-    present(pc);
-    tell_article();
-    page_.sleep_until(kForever);
-    check_stopped();
-  }
-  catch_up(page_.now_ms());
-  if (!queue_.empty()) {
-    latch(queue_.front(), program_retrace());
-    queue_.pop_front();
-  }
-  return latest_;
+  return pacer_.read_keyboard_port(pc);
 }
 
 void WebFrontend::note(const hw::Pc& pc, hw::Event event, unsigned value) {
@@ -140,50 +52,130 @@ void WebFrontend::note(const hw::Pc& pc, hw::Event event, unsigned value) {
   if (event == hw::Event::palette) article_open_ = palette_loads_++ % 2 == 1;
 }
 
-void WebFrontend::tell_article() {
-  const int article = selected_article(image_);
-  if (article == told_article_ && article_open_ == told_open_) return;
-  told_article_ = article;
-  told_open_ = article_open_;
-  page_.article_changed(article, article_open_);
+Nanos WebFrontend::now() {
+  if (virtual_) return virtual_now_;
+  return Nanos(std::llround((page_.now_ms() - offset_ms_) * 1e6));
 }
 
-void WebFrontend::present(const hw::Pc& pc) {
-  if (have_frame_ && pc.frame_version() == frame_version_) return;
-  frame_version_ = pc.frame_version();
-  if (pc.mode() != hw::kModeVga) return;
-  const auto vram = pc.vram();
-  const auto dac = pc.dac();
-  if (have_frame_ && std::memcmp(vram.data(), vram_.data(), vram.size()) == 0 &&
-      std::memcmp(dac.data(), dac_.data(), dac.size()) == 0) {
-    return;
+double WebFrontend::to_page_ms(Nanos t) const {
+  if (t == Nanos::max()) return kForever;
+  return offset_ms_ + static_cast<double>(t.count()) / 1e6;
+}
+
+std::uint64_t WebFrontend::clock_retrace() const {
+  const auto t = virtual_ ? virtual_now_ : Nanos(std::llround((page_.now_ms() - offset_ms_) * 1e6));
+  return frontend::retraces_begun(static_cast<std::uint64_t>(std::max<Nanos::rep>(0, t.count())));
+}
+
+void WebFrontend::check_stopped() const {
+  if (stopped_) throw RunStopped{};
+}
+
+bool WebFrontend::advance_virtual(Nanos until) {
+  if (next_key_ < start_keys_.size()) {
+    const Nanos at = key_time(start_keys_[next_key_].retrace);
+    if (at <= until) {
+      virtual_now_ = std::max(virtual_now_, at);
+      pacer_.input(start_keys_[next_key_++].bytes);
+      return true;
+    }
   }
-  have_frame_ = true;
-  std::copy(vram.begin(), vram.end(), vram_.begin());
-  std::copy(dac.begin(), dac.end(), dac_.begin());
-  std::array<std::uint32_t, 256> colour{};
-  for (std::size_t i = 0; i < 256; ++i) {
-    colour[i] = 0xFF000000u |
-                static_cast<std::uint32_t>(pixels::widen_level(dac[i * 3 + 2]) << 16) |
-                static_cast<std::uint32_t>(pixels::widen_level(dac[i * 3 + 1]) << 8) |
-                pixels::widen_level(dac[i * 3]);
+  if (until != Nanos::max()) virtual_now_ = std::max(virtual_now_, until);
+  return false;
+}
+
+void WebFrontend::begin_real_time() {
+  virtual_ = false;
+  offset_ms_ = page_.now_ms() - static_cast<double>(virtual_now_.count()) / 1e6;
+  page_.clock_started(offset_ms_);
+  if (pc_) show(*pc_, clock_retrace());
+}
+
+void WebFrontend::sleep_until(Nanos until, bool wake_on_input) {
+  check_stopped();
+  resting_ = wake_on_input;
+  if (virtual_) {
+    if (!wake_on_input) {
+      // A wait: the keys due before it ends come as they come.
+      while (advance_virtual(until)) {
+      }
+      return;
+    }
+    if (next_key_ < start_keys_.size()) {
+      // At rest nothing the program sees changes until the next key: time moves on to it.
+      advance_virtual(Nanos::max());
+      return;
+    }
+    begin_real_time();
   }
-  // Both targets (x86-64, WebAssembly) are little-endian: a word is R, G, B, A in memory.
-  for (std::size_t i = 0; i < vram.size(); ++i) std::memcpy(&rgba_[i * 4], &colour[vram[i]], 4);
+  // At rest the page sleeps until a key, past the retrace the pacer names: a retrace alone
+  // changes nothing the program can see, and waking for each would return to the program 70
+  // times a second (4.5 % of a core in headless Chromium, against about 0.1 % without). The
+  // pacer takes the late return as retraces that passed at rest. A hidden page costs nothing.
+  if (wake_on_input) tell_article();
+  const double until_ms = wake_on_input ? kForever : to_page_ms(until);
+  for (;;) {
+    if (deliver() && wake_on_input) return;
+    if (page_.now_ms() >= until_ms) return;
+    page_.sleep_until(until_ms);
+    check_stopped();
+  }
+}
+
+bool WebFrontend::deliver() {
+  if (arrived_.empty()) return false;
+  // Taken out first: the pacer may call back into the host while it takes them.
+  const auto events = std::move(arrived_);
+  arrived_.clear();
+  for (const auto& bytes : events) pacer_.input(bytes);
+  return true;
+}
+
+void WebFrontend::present(const hw::Pc& pc, std::uint64_t n, Nanos begun) {
+  if (virtual_) return;  // nothing is shown before real time
+  page_.retrace_began(n, to_page_ms(begun));
+  show(pc, n - lost_);
+}
+
+void WebFrontend::skipped(std::uint64_t n, Nanos begun) {
+  (void)n;
+  (void)begun;
+  // At rest the program does not count retraces; in a wait it sees one for all that passed.
+  if (virtual_ || resting_) return;
+  page_.retraces_lost(++lost_);
+}
+
+void WebFrontend::handed_over(std::uint8_t byte) {
+  page_.key_latched(clock_retrace() - lost_, byte);
+}
+
+void WebFrontend::show(const hw::Pc& pc, std::uint64_t retrace) {
+  if (!watch_.take(pc)) return;
+  const auto& f = watch_.frame();
+  frontend::frame_to_rgba(f.vram, f.dac, rgba_);
   page_.show(rgba_);
-  page_.frame_shown(program_retrace(), frame_hash(vram, dac));
+  page_.frame_shown(retrace, frontend::frame_hash(f.vram, f.dac));
+}
+
+void WebFrontend::tell_article() {
+  const std::pair<int, bool> now{selected_article(image_), article_open_};
+  if (told_ == now) return;
+  told_ = now;
+  page_.article_changed(now.first, now.second);
 }
 
 bool WebFrontend::key(std::string_view code, bool pressed, bool repeat) {
-  const auto bytes = held_.key(code, pressed, repeat);
-  queue_.insert(queue_.end(), bytes.begin(), bytes.end());
-  return !bytes.empty();
+  auto bytes = held_.key(code, pressed, repeat);
+  if (bytes.empty()) return false;
+  arrived_.push_back(std::move(bytes));
+  return true;
 }
 
 bool WebFrontend::release_all() {
-  const auto bytes = held_.release_all();
-  queue_.insert(queue_.end(), bytes.begin(), bytes.end());
-  return !bytes.empty();
+  auto bytes = held_.release_all();
+  if (bytes.empty()) return false;
+  arrived_.push_back(std::move(bytes));
+  return true;
 }
 
 std::string WebFrontend::article_text() const {

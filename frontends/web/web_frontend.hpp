@@ -1,18 +1,19 @@
-// The browser front end: the program on the virtual PC, paced by the page's monotonic clock.
-// The page itself (clock, sleeping, the canvas, the address) is behind `Page`, so that the
-// front end runs the same under a test's fake page as in the browser.
+// The browser front end: the program on the virtual PC, paced by the shared Pacer on the page's
+// monotonic clock. The page itself (clock, sleeping, the canvas, the address) is behind `Page`,
+// so that the front end runs the same under a test's fake page as in the browser.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <deque>
-#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "content/image.hpp"
+#include "frontends/common/frame.hpp"
+#include "frontends/common/pacer.hpp"
 #include "frontends/sim/keyscript.hpp"
 #include "frontends/web/keymap.hpp"
 #include "hw/pc.hpp"
@@ -34,23 +35,25 @@ class Page {
   // The article the reader has selected (1..27), and whether it is open; told at rest, when
   // either has changed.
   virtual void article_changed(int article, bool open) = 0;
-  // For the page's statistics, when it keeps them: retrace 0 of real time began at
-  // `origin_ms` (retrace n at origin_ms + n * 14.268 ms); a retrace began, seen at `t_ms`; a key
-  // byte was latched, to be seen from retrace `retrace` on (as a key script line "retrace byte"
-  // gives it to the simulator); a frame differing from the last was shown at retrace `retrace`.
+
+  // For the page's statistics, when it keeps them. Retraces of keys and frames are counted as
+  // the program saw them, as the simulator counts them: the clock's count less the retraces
+  // that passed while the page was late for a wait (busy or hidden), told by retraces_lost.
+  // Retrace 0 of the clock began at `origin_ms` (retrace n at origin_ms + n * 14.268 ms).
   virtual void clock_started(double origin_ms) { (void)origin_ms; }
+  // Retrace `n` of the clock began; the page saw it at `t_ms`.
   virtual void retrace_began(std::uint64_t n, double t_ms) {
     (void)n;
     (void)t_ms;
   }
-  // Retraces the program did not see because the page woke late (busy or hidden) while it
-  // waited, `total` since the start. The retraces of key_latched and frame_shown are counted as
-  // the program saw them: the clock's count less these, as the simulator would count them.
   virtual void retraces_lost(std::uint64_t total) { (void)total; }
+  // A key byte became the port's latest, to be seen from retrace `retrace` on (as a key script
+  // line "retrace byte" gives it to the simulator).
   virtual void key_latched(std::uint64_t retrace, std::uint8_t byte) {
     (void)retrace;
     (void)byte;
   }
+  // A frame differing from the last was shown at retrace `retrace`.
   virtual void frame_shown(std::uint64_t retrace, std::uint64_t hash) {
     (void)retrace;
     (void)hash;
@@ -60,12 +63,14 @@ class Page {
 // Thrown out of the machine's waits and reads when the page asks for a new run.
 struct RunStopped {};
 
-class WebFrontend final : public hw::Frontend {
+class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
  public:
   // `start_keys` are fed in virtual time before the first frame is shown: the program runs
-  // through them at once, and real time begins when it has come to rest after the last.
+  // through them at once, and real time begins where virtual time stands when it has come to
+  // rest after the last.
   WebFrontend(Page& page, content::Image& image, std::vector<sim::KeyEvent> start_keys);
 
+  // The machine's waits and reads go to the pacer; the front end watches the palette loads.
   void wait_retrace(const hw::Pc& pc) override;
   std::uint8_t read_keyboard_port(const hw::Pc& pc) override;
   void note(const hw::Pc& pc, hw::Event event, unsigned value) override;
@@ -81,44 +86,49 @@ class WebFrontend final : public hw::Frontend {
   std::string article_text() const;
 
  private:
-  double deadline(std::uint64_t n) const;
-  std::uint64_t retraces_begun(double t) const;
+  // The pacer's host: the clock (virtual, then the page's), sleeping, frames.
+  frontend::Nanos now() override;
+  void sleep_until(frontend::Nanos until, bool wake_on_input) override;
+  void poll_input() override {}  // the page's events come only while the program sleeps
+  void present(const hw::Pc& pc, std::uint64_t n, frontend::Nanos begun) override;
+  void skipped(std::uint64_t n, frontend::Nanos begun) override;
+  void handed_over(std::uint8_t byte) override;
+
+  double to_page_ms(frontend::Nanos t) const;
   void check_stopped() const;
-  // Virtual time: moves to half-retrace `to`, delivering the start keys due by then.
-  void advance_virtual(std::uint64_t to);
-  void begin_real_time(const hw::Pc& pc);
-  // Notes the retraces begun since the last one seen.
-  void catch_up(double now);
-  void latch(std::uint8_t byte, std::uint64_t retrace);
-  void present(const hw::Pc& pc);
+  // Virtual time: on to `until`, or to the next start key if it comes first (then true).
+  bool advance_virtual(frontend::Nanos until);
+  void begin_real_time();
+  // Passes the key events that came while the program slept to the pacer; true if any.
+  bool deliver();
+  void show(const hw::Pc& pc, std::uint64_t retrace);
   void tell_article();
+  std::uint64_t clock_retrace() const;
 
   Page& page_;
   content::Image& image_;
+  frontend::Pacer pacer_;
+  const hw::Pc* pc_ = nullptr;
+  bool started_ = false;
+  bool stopped_ = false;
+
   std::vector<sim::KeyEvent> start_keys_;
   std::size_t next_key_ = 0;
   bool virtual_ = true;
-  std::uint64_t half_ = 0;  // virtual time in half retraces
-  double origin_ms_ = 0;
-  std::uint64_t seen_ = 0;  // the latest retrace begun that the front end has noted
-  std::uint64_t lost_ = 0;  // retraces begun while the page was late for a wait
-  std::uint64_t program_retrace() const { return seen_ - lost_; }
-  bool stopped_ = false;
+  frontend::Nanos virtual_now_{0};
+  double offset_ms_ = 0;  // page time of the clock's 0
+
+  bool resting_ = false;    // in a sleep at rest, or just back from one
+  std::uint64_t lost_ = 0;  // retraces that passed while the page was late for a wait
 
   HeldKeys held_;
-  std::deque<std::uint8_t> queue_;  // bytes arrived, not yet latched
-  std::uint8_t latest_;
-  int reads_ = 0;
+  std::vector<std::vector<std::uint8_t>> arrived_;  // key events not yet passed on
 
   int palette_loads_ = 0;
   bool article_open_ = false;
-  int told_article_ = 0;
-  bool told_open_ = false;
+  std::optional<std::pair<int, bool>> told_;
 
-  bool have_frame_ = false;
-  std::uint64_t frame_version_ = 0;  // the machine's, when the frame was last looked at
-  std::array<std::uint8_t, 64'000> vram_{};
-  std::array<std::uint8_t, 768> dac_{};
+  frontend::FrameWatch watch_;
   std::array<std::uint8_t, kRgbaBytes> rgba_{};
 };
 

@@ -129,7 +129,8 @@ TEST(WebFrontend, AnArticleLinkOpensItsArticleBeforeTheFirstFrame) {
     EXPECT_EQ(r.page.articles, (std::vector<std::pair<int, bool>>{{n, true}}));
     // Real time goes on from the virtual time the keys took, starting now (t = 0).
     ASSERT_TRUE(r.page.origin);
-    EXPECT_NEAR(*r.page.origin, -static_cast<double>(r.page.shown_at[0]) * kPeriodMs, 1e-6);
+    EXPECT_LE(*r.page.origin, -static_cast<double>(r.page.shown_at[0]) * kPeriodMs + 1e-6);
+    EXPECT_GT(*r.page.origin, -static_cast<double>(r.page.shown_at[0] + 1) * kPeriodMs);
   }
   for (int n : {0, 28, -1}) EXPECT_TRUE(web::keys_to_article(n).empty()) << n;
 }
@@ -189,14 +190,20 @@ TEST(WebFrontend, ALatePageGoesOnFromTheNextRetraceWithoutCatchingUp) {
            {{100, press("ArrowDown", true)},
             {130, [&r](web::WebFrontend&) { r.page.t += 10'000; }},
             {10'200, press("ArrowDown", false)}});
-  const auto& n = r.page.shown_at;
-  ASSERT_GT(n.size(), 10u);
-  for (std::size_t i = 1; i < n.size(); ++i) {
-    EXPECT_GT(n[i], n[i - 1]) << "two frames at one retrace: a burst of catch-up frames";
+  const auto& shown = r.page.shown_at;
+  ASSERT_GT(shown.size(), 10u);
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    EXPECT_GT(shown[i], shown[i - 1]) << "two frames at one retrace: a burst of catch-up frames";
   }
+  // By the clock, the first retrace after the pause is the one in progress when the page
+  // wakes, and the move goes on one retrace at a time from there.
+  const auto& n = r.page.began;
   const auto late = std::find_if(n.begin(), n.end(), [](auto x) { return x > 700; });
   ASSERT_NE(late, n.end());
-  EXPECT_LT(*late, static_cast<std::uint64_t>(10'140 / kPeriodMs) + 2);
+  EXPECT_EQ(*late, static_cast<std::uint64_t>(10'130 / kPeriodMs));
+  ASSERT_GT(n.end() - late, 3);
+  EXPECT_EQ(late[1], late[0] + 1);
+  EXPECT_EQ(late[2], late[0] + 2);
   // The program saw one retrace for the 10 s: the others are told as lost.
   EXPECT_NEAR(static_cast<double>(r.page.lost), 10'000 / kPeriodMs, 2);
 }
