@@ -33,7 +33,13 @@ void WebFrontend::wait_retrace(const hw::Pc& pc) {
     started_ = true;
     pacer_.start();
   }
+  in_wait_ = true;
   pacer_.wait_retrace(pc);
+  in_wait_ = false;
+  // Bytes that came during the wait are seen now that it is over: the simulator must have them
+  // before this retrace.
+  for (std::uint8_t b : seen_after_wait_) page_.key_latched(clock_retrace() - lost_ - 1, b);
+  seen_after_wait_.clear();
 }
 
 std::uint8_t WebFrontend::read_keyboard_port(const hw::Pc& pc) {
@@ -112,7 +118,12 @@ void WebFrontend::sleep_until(Nanos until, bool wake_on_input) {
   // changes nothing the program can see, and waking for each would return to the program 70
   // times a second (4.5 % of a core in headless Chromium, against about 0.1 % without). The
   // pacer takes the late return as retraces that passed at rest. A hidden page costs nothing.
-  if (wake_on_input) tell_article();
+  if (wake_on_input) {
+    // The pacer shows a retrace's frame once; drawing done after that within the same retrace
+    // (at the latest, the last before this rest) would wait for the next retrace: show it now.
+    if (pc_) show(*pc_, clock_retrace() - lost_);
+    tell_article();
+  }
   const double until_ms = wake_on_input ? kForever : to_page_ms(until);
   for (;;) {
     if (deliver() && wake_on_input) return;
@@ -146,7 +157,11 @@ void WebFrontend::skipped(std::uint64_t n, Nanos begun) {
 }
 
 void WebFrontend::handed_over(std::uint8_t byte) {
-  page_.key_latched(clock_retrace() - lost_, byte);
+  if (in_wait_) {
+    seen_after_wait_.push_back(byte);
+  } else {
+    page_.key_latched(clock_retrace() - lost_, byte);
+  }
 }
 
 void WebFrontend::show(const hw::Pc& pc, std::uint64_t retrace) {

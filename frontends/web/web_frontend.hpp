@@ -120,6 +120,8 @@ class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
 
   bool resting_ = false;    // in a sleep at rest, or just back from one
   std::uint64_t lost_ = 0;  // retraces that passed while the page was late for a wait
+  bool in_wait_ = false;
+  std::vector<std::uint8_t> seen_after_wait_;  // handed over during the current wait
 
   HeldKeys held_;
   std::vector<std::vector<std::uint8_t>> arrived_;  // key events not yet passed on

@@ -45,6 +45,8 @@ class FakePage final : public web::Page {
   std::optional<double> origin;
   std::vector<std::uint64_t> began;
   Bytes latched;
+  std::vector<sim::KeyEvent> script;  // the key log as the simulator replays it
+  double late_ms = 0;                 // how late every timed wake is
   std::uint64_t lost = 0;
 
   double now_ms() override { return t; }
@@ -57,7 +59,7 @@ class FakePage final : public web::Page {
       return;
     }
     if (std::isinf(until) || until > end_ms) throw Done{};
-    t = std::max(t, until);
+    t = std::max(t, until + late_ms);
   }
   void show(std::span<const std::uint8_t, kRgbaBytes> rgba) override {
     shown.emplace_back();
@@ -67,7 +69,11 @@ class FakePage final : public web::Page {
   void clock_started(double origin_ms) override { origin = origin_ms; }
   void retrace_began(std::uint64_t n, double) override { began.push_back(n); }
   void retraces_lost(std::uint64_t total) override { lost = total; }
-  void key_latched(std::uint64_t, std::uint8_t byte) override { latched.push_back(byte); }
+  void key_latched(std::uint64_t retrace, std::uint8_t byte) override {
+    latched.push_back(byte);
+    if (script.empty() || script.back().retrace != retrace) script.push_back({retrace, {}});
+    script.back().bytes.push_back(byte);
+  }
   void frame_shown(std::uint64_t retrace, std::uint64_t) override { shown_at.push_back(retrace); }
 };
 
@@ -103,10 +109,12 @@ Rgba to_rgba(const sim::Frame& f) {
   return out;
 }
 
-// The simulator's last frame for a script, left at rest.
+// The simulator's frame for a script, left at rest well after its last key.
 Rgba simulator_rest_frame(const std::vector<sim::KeyEvent>& keys) {
   sim::Options o;
   o.script = keys;
+  o.hold_when_idle = true;
+  o.max_retraces = (keys.empty() ? 0 : keys.back().retrace) + 200;
   sim::Frame last;
   o.on_frame = [&](const sim::Frame& f) { last = f; };
   sim::simulate(content::Image(content::embedded_issue()), o);
@@ -206,6 +214,25 @@ TEST(WebFrontend, ALatePageGoesOnFromTheNextRetraceWithoutCatchingUp) {
   EXPECT_EQ(late[2], late[0] + 2);
   // The program saw one retrace for the 10 s: the others are told as lost.
   EXPECT_NEAR(static_cast<double>(r.page.lost), 10'000 / kPeriodMs, 2);
+}
+
+TEST(WebFrontend, AKeyLogReplaysInTheSimulatorToTheFrameAtRest) {
+  // Wakes late by more than the blanking interval: the frame of a retrace is then shown at a
+  // read between the title picture and the menu window that Esc in an article draws.
+  for (double late : {0.0, 2.0, 20.0}) {
+    SCOPED_TRACE("wakes late by " + std::to_string(late) + " ms");
+    PageRun r;
+    r.page.late_ms = late;
+    r.page.end_ms = 3'000;
+    run_page(r, web::keys_to_article(2),
+             {{100, press("ArrowDown", true)},
+              {400, press("ArrowDown", false)},
+              {1'000, press("Escape", true)},
+              {1'080, press("Escape", false)}});
+    ASSERT_FALSE(r.page.shown.empty());
+    EXPECT_EQ(r.page.shown.back(), simulator_rest_frame(r.page.script));
+    EXPECT_EQ(r.page.articles.back(), (std::pair<int, bool>{2, false}));
+  }
 }
 
 TEST(WebFrontend, StopEndsTheRunAtTheNextWaitAndAnEndedRunWaitsForIt) {
