@@ -1,6 +1,7 @@
 // The replaying front end of the live preview.
 #include "frontends/desktop/replay.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "frontends/common/retrace_clock.hpp"
@@ -24,18 +25,17 @@ void ReplayFrontend::go_live() {
   live_ = true;
   live_from_ = half_ / 2;
   live_start_ = steady_now();
+  program_retrace_ = live_from_;
+  live_reads_ = 0;
   pacer_.start();
   // The port starts again from its power-on byte; like the last byte replayed, no key is down.
   latest_ = pacer_.latest();
 }
 
-// The retrace at which to replay a byte that the program reads now, in retrace R: one that came
-// while the program waited (its first read since the wait) came before R, so R - 1, which reaches
-// the port at R - 0.5; one that came while it polled came in R.
+// The retrace the real clock has reached, counted on from where the replay left off.
 std::uint64_t ReplayFrontend::live_retrace() const {
   const auto elapsed = steady_now() - live_start_;
-  const std::uint64_t r = frontend::retraces_begun(static_cast<std::uint64_t>(elapsed.count()));
-  return live_from_ + (after_wait_ && r > 0 ? r - 1 : r);
+  return live_from_ + frontend::retraces_begun(static_cast<std::uint64_t>(elapsed.count()));
 }
 
 void ReplayFrontend::look_for_reload() {
@@ -50,7 +50,9 @@ void ReplayFrontend::wait_retrace(const hw::Pc& pc) {
   if (live_) {
     look_for_reload();
     pacer_.wait_retrace(pc);
-    after_wait_ = true;
+    // Time as the simulator keeps it: a wait is one retrace on, however late the program was.
+    ++program_retrace_;
+    live_reads_ = 0;
     return;
   }
   half_ = (half_ / 2 + 1) * 2;
@@ -63,11 +65,15 @@ std::uint8_t ReplayFrontend::read_keyboard_port(const hw::Pc& pc) {
   if (live_) {
     look_for_reload();
     const std::uint8_t b = pacer_.read_keyboard_port(pc);
+    // At rest the program's time is the clock's; a byte first seen right after a wait came
+    // during it, so it is replayed to arrive half a retrace before the wait returns.
+    if (++live_reads_ > frontend::kIdleReads)
+      program_retrace_ = std::max(program_retrace_, live_retrace());
     if (b != latest_) {
-      keys_.push_back({live_retrace(), b});
+      const bool after_wait = live_reads_ == 1 && program_retrace_ > 0;
+      keys_.push_back({program_retrace_ - (after_wait ? 1 : 0), b});
       latest_ = b;
     }
-    after_wait_ = false;
     return b;
   }
   if (++reads_ > frontend::kIdleReads) {

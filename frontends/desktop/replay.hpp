@@ -56,8 +56,9 @@ class ReplayFrontend final : public hw::Frontend {
   int reads_ = 0;             // since the last wait
   std::uint8_t latest_ = frontend::kPowerOnKeyboardByte;
   bool live_ = false;
-  bool after_wait_ = false;      // live, and no read since the last wait
-  std::uint64_t live_from_ = 0;  // the virtual retrace at which the real clock took over
+  std::uint64_t program_retrace_ = 0;  // live: waits and rests as the simulator counts them
+  int live_reads_ = 0;                 // live: reads since the last wait
+  std::uint64_t live_from_ = 0;        // the virtual retrace at which the real clock took over
   frontend::Nanos live_start_{0};
   std::optional<content::Image> next_;
 };
