@@ -336,6 +336,24 @@ class Checker {
             "data group: the 15 reserved bytes at 0xEA66 are not two NUL-terminated file names");
       });
     }
+    // Bytes no operation reads before writing them: the builder writes zeros, and extract keeps
+    // any others so that the image comes back as it was.
+    if (const auto n =
+            field::program_size - static_cast<std::size_t>(std::count(
+                                      img_.begin(), img_.begin() + field::program_size, 0));
+        n > 0) {
+      report_.repeated(Level::warning, Rule::unread_bytes, -1, [n] {
+        return cat("program block: ", n,
+                   " of 2032 bytes are not zero; the reader runs no code "
+                   "from it");
+      });
+    }
+    if (at(field::saved_pic_mask) != 0) {
+      report_.repeated(Level::warning, Rule::unread_bytes, -1, [&] {
+        return cat("saved_pic_mask: initial value ", hex2(at(field::saved_pic_mask)),
+                   ", not 0; start-up writes it before it is read");
+      });
+    }
     expect_fill(field::reserved_words, 4, 0, "data group: reserved words");
     const unsigned pos = word(field::text_pos);
     if (pos != kTopOfText) report_.error(cat("text_pos: initial value ", pos, ", must be 2"));

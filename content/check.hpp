@@ -29,8 +29,9 @@ enum class Rule {
   nul_control,
   control_byte,
   reserved_names,
+  unread_bytes,
 };
-inline constexpr std::size_t kRuleCount = 13;
+inline constexpr std::size_t kRuleCount = 14;
 
 struct Finding {
   Level level;

@@ -56,6 +56,8 @@ static_assert(blocks_tile_the_image(), "blocks must follow one another without g
 
 // Fields, as absolute byte offsets in the image.
 namespace field {
+// Program block.
+inline constexpr std::size_t program_size = block::program.size;
 // Data group.
 inline constexpr std::size_t text_area = block::data_group.offset() + 0x0000;
 inline constexpr std::size_t text_area_size = 60'006;

@@ -4,6 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "content/check.hpp"
+#include "content/embedded_issue.hpp"
 #include "pixels/png_io.hpp"
 #include "tools/cp866.hpp"
 #include "tools/issue/issue.hpp"
@@ -155,6 +161,34 @@ class IssueFolder : public ::testing::Test {
   }
   fs::path dir;
 };
+
+TEST(Extract, BytesNoOperationReadsComeBackThroughTheirFile) {
+  content::Image image(content::embedded_issue());
+  for (std::size_t i = 0; i < 1507; ++i) image.bytes()[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  image.saved_pic_mask() = 0xB8;
+  const auto findings = content::check_image(image.bytes());
+  EXPECT_EQ(content::count_errors(findings), 0);
+  EXPECT_EQ(std::count_if(findings.begin(), findings.end(),
+                          [](const content::Finding& f) {
+                            return f.rule == content::Rule::unread_bytes &&
+                                   f.level == content::Level::warning;
+                          }),
+            2);
+  const fs::path dir = fs::temp_directory_path() / ("vgazine-unread-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  tools::extract_issue(image, dir);
+  EXPECT_EQ(fs::file_size(dir / tools::kUnreadBytesFile), tools::kUnreadBytes);
+  const auto r = tools::build_issue(dir);
+  ASSERT_TRUE(r.image) << (r.errors.empty() ? "" : r.errors.front());
+  EXPECT_TRUE(std::equal(image.bytes().begin(), image.bytes().end(), r.image->bytes().begin()));
+  // Without the file, the build writes zeros there, as it does for the shipped issue.
+  fs::remove(dir / tools::kUnreadBytesFile);
+  const auto plain = tools::build_issue(dir);
+  ASSERT_TRUE(plain.image);
+  EXPECT_TRUE(std::equal(plain.image->bytes().begin(), plain.image->bytes().end(),
+                         content::embedded_issue().begin()));
+  fs::remove_all(dir);
+}
 
 TEST_F(IssueFolder, TheIssueBuilds) {
   const auto r = tools::build_issue(dir);

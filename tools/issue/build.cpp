@@ -177,13 +177,31 @@ BuildResult build_issue(const fs::path& dir) {
   }
   if (!errors.empty()) return result;
 
+  std::error_code no_file;
+  const bool has_unread = fs::exists(dir / kUnreadBytesFile, no_file);
+  if (has_unread) {
+    try {
+      const std::string kept = read_file(dir / kUnreadBytesFile, kUnreadBytes);
+      if (kept.size() != kUnreadBytes) {
+        throw std::runtime_error((dir / kUnreadBytesFile).string() + ": " +
+                                 std::to_string(kept.size()) + " bytes, must be 2033 (the " +
+                                 "program block, then the initial saved_pic_mask)");
+      }
+      std::copy_n(kept.begin(), content::field::program_size, bytes.begin());
+      bytes[content::field::saved_pic_mask] = static_cast<std::uint8_t>(kept.back());
+    } catch (const std::exception& e) {
+      errors.push_back(e.what());
+      return result;
+    }
+  }
+
   result.findings = content::check_image(image.bytes());
   const auto declared = declared_findings(result.findings, manifest);
   for (std::size_t i = 0; i < result.findings.size(); ++i) {
     const auto& f = result.findings[i];
     if (f.level == content::Level::error) {
       errors.push_back(f.message);
-    } else if (declared[i]) {
+    } else if (declared[i] || (has_unread && f.rule == content::Rule::unread_bytes)) {
       result.notes.push_back("declared warning: " + f.message);
     } else {
       errors.push_back("undeclared warning: " + f.message);
@@ -191,6 +209,13 @@ BuildResult build_issue(const fs::path& dir) {
   }
   if (errors.empty()) result.image = std::move(image);
   return result;
+}
+
+std::string unread_bytes(const content::Image& image) {
+  const auto bytes = image.bytes();
+  std::string out(bytes.begin(), bytes.begin() + content::field::program_size);
+  out += static_cast<char>(bytes[content::field::saved_pic_mask]);
+  return out;
 }
 
 }  // namespace vgazine::tools

@@ -48,6 +48,12 @@ void extract_issue(const content::Image& image_in, const fs::path& dir) {
   write_picture("cap-bottom.png", 80, 16,
                 std::span<const std::uint8_t>(strip).subspan(29 * 640, 1280), title_palette);
 
+  // The bytes no operation reads, when they are not the zeros the builder writes.
+  const auto unread = unread_bytes(image);
+  if (std::any_of(unread.begin(), unread.end(), [](char c) { return c != 0; })) {
+    write_file(dir / kUnreadBytesFile, unread);
+  }
+
   Manifest manifest;
   // Names the builder writes by itself need no line; an image without two names gets the
   // magazine's own when built again (the checker warns about it).

@@ -44,6 +44,13 @@ struct BuildResult {
 
 BuildResult build_issue(const std::filesystem::path& issue_dir);
 
+// unread-bytes.bin, beside the manifest when an image holds other than zeros where no operation
+// reads: the program block's 2,032 bytes, then the initial saved_pic_mask. extract writes it and
+// build takes it back, so that the round trip of an image the checker passes is exact.
+inline constexpr const char* kUnreadBytesFile = "unread-bytes.bin";
+inline constexpr std::size_t kUnreadBytes = 2'033;
+std::string unread_bytes(const content::Image& image);
+
 // Writes the sources of `image` into `dir` (created if missing). Throws std::runtime_error for
 // content the sources cannot express (a lone CR, a control byte, a label not in the font).
 void extract_issue(const content::Image& image, const std::filesystem::path& dir);
