@@ -43,72 +43,6 @@ std::string article_as_text(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-namespace {
-
-enum class Script { other, digit, latin, cyrillic };
-
-Script script_of(std::uint8_t c) {
-  if (c >= '0' && c <= '9') return Script::digit;
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return Script::latin;
-  if ((c >= 0x80 && c <= 0xAF) || (c >= 0xE0 && c <= 0xF7)) return Script::cyrillic;
-  return Script::other;
-}
-
-// A label is a picture, and lookalike letters (Latin A and Cyrillic А; Ш and Щ, whose tails
-// fall below the label's rows) draw the same pixels. Of the readings that draw the label, this
-// takes each word in one script: the one a letter of the word can only be read in, else the
-// one of the label's other words, Cyrillic when nothing tells; in a word with a digit, digits
-// and then Latin letters (13H, 386).
-std::vector<std::uint8_t> likely_reading(std::vector<std::uint8_t> text, const FontBytes& font) {
-  const auto pixels = render_label(text, font);
-  std::vector<std::vector<std::uint8_t>> same(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::uint8_t original = text[i];
-    for (unsigned c = 0x21; c <= 0xFF; ++c) {
-      text[i] = static_cast<std::uint8_t>(c);
-      if (script_of(text[i]) != Script::other && render_label(text, font) == pixels)
-        same[i].push_back(text[i]);
-    }
-    text[i] = original;
-  }
-  auto only = [&](std::size_t i, Script s) {
-    return !same[i].empty() && std::all_of(same[i].begin(), same[i].end(),
-                                           [s](std::uint8_t c) { return script_of(c) == s; });
-  };
-  Script label = Script::cyrillic;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (only(i, Script::latin) || only(i, Script::cyrillic)) {
-      label = script_of(same[i].front());
-      if (label == Script::cyrillic) break;
-    }
-  }
-  for (std::size_t from = 0; from < text.size();) {
-    std::size_t to = from;
-    while (to < text.size() && text[to] != ' ') ++to;
-    Script word = label;
-    bool digits = false;
-    for (std::size_t i = from; i < to; ++i) {
-      if (only(i, Script::latin)) word = Script::latin;
-      if (only(i, Script::cyrillic)) word = Script::cyrillic;
-      digits = digits || only(i, Script::digit);
-    }
-    for (std::size_t i = from; i < to; ++i) {
-      for (Script s : {digits ? Script::digit : word, digits ? Script::latin : word}) {
-        const auto pick = std::find_if(same[i].begin(), same[i].end(),
-                                       [s](std::uint8_t c) { return script_of(c) == s; });
-        if (pick != same[i].end()) {
-          text[i] = *pick;
-          break;
-        }
-      }
-    }
-    from = to + 1;
-  }
-  return text;
-}
-
-}  // namespace
-
 std::string article_heading(const content::Image& image, int k) {
   FontBytes font;
   const auto bytes = image.bytes();
@@ -116,7 +50,7 @@ std::string article_heading(const content::Image& image, int k) {
   const auto strip = bytes.subspan(content::field::menu_strip, content::field::menu_strip_size);
   const auto label = read_label(strip.subspan(static_cast<std::size_t>(k + 2) * 640, 640), font);
   std::string heading = "== " + std::to_string(k);
-  if (label && !label->empty()) heading += " " + cp866_to_utf8(likely_reading(*label, font));
+  if (label && !label->empty()) heading += " " + cp866_to_utf8(*label);
   return heading + " ==\n";
 }
 
