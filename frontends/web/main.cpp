@@ -22,6 +22,7 @@ EM_ASYNC_JS(void, js_sleep_until, (double until), { await Module.vg.sleepUntil(u
 EM_JS(void, js_show, (const std::uint8_t* rgba), { Module.vg.show(rgba); });
 EM_JS(void, js_article_changed, (int article, int open), { Module.vg.articleChanged(article, !!open); });
 EM_JS(void, js_ended, (), { Module.vg.ended(); });
+EM_JS(void, js_run_started, (), { Module.vg.runStarted(); });
 EM_JS(void, js_clock_started, (double origin), { Module.vg.clockStarted(origin); });
 EM_JS(void, js_retrace_began, (double n, double t), { Module.vg.retraceBegan(n, t); });
 EM_JS(void, js_retraces_lost, (double total), { Module.vg.retracesLost(total); });
@@ -93,6 +94,7 @@ EMSCRIPTEN_KEEPALIVE void web_run(int article) {
     WebFrontend run(page, image, keys_to_article(std::exchange(g_next_article, 0)));
     hw::Pc pc(run, image);
     g_run = &run;
+    js_run_started();
     try {
       run_program(pc, image);
       js_ended();

@@ -141,13 +141,11 @@ describe('the page in Chromium', () => {
     await page.waitForFunction(() => window.vgazine.ended, null, { timeout: 5000 });
     assert.ok(await page.isVisible('#ended'), 'the end is shown');
     assert.match(await page.textContent('#ended'), /ended; press any key to start again/);
-    const frames = await page.evaluate(() => window.vgazine.stats.frames.length);
     await tap(page, 'KeyX');
-    await page.waitForFunction((n) => window.vgazine.stats.frames.length > n, frames, { timeout: 5000 });
+    await page.waitForFunction(() => window.vgazine.stats.runs === 2 && window.vgazine.stats.frames.length > 0, null, { timeout: 5000 });
     assert.ok(!(await page.isVisible('#ended')));
-    await rest(page);
-    await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => ok())));
-    assert.equal(await differingPixels(page, start), 0, 'the new run starts on the title screen');
+    assert.deepEqual(await latched(page), [], 'the key that starts again does not reach the new run');
+    assert.equal(await assertSimulatorFrame(page, 'again'), start, 'the new run starts on the title screen');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -170,6 +168,13 @@ describe('the page in Chromium', () => {
     const source = readFileSync(join(extracted, 'articles', '05.txt'), 'utf8');
     assert.equal(text.trimEnd(), source.replace(/␀[^]/gu, '\n').trimEnd());
     assert.match(await page.textContent('#text-title'), /Article 6/);
+
+    // A new address: the reader starts again on that article.
+    await page.evaluate(() => { location.hash = '#article=2'; });
+    await page.waitForFunction(() => window.vgazine.stats.runs === 2 && window.vgazine.stats.frames.length > 0);
+    await assertSimulatorFrame(page, 'article 2');
+    assert.equal(await page.evaluate(() => location.hash), '#article=2');
+    assert.match(await page.textContent('#text-title'), /Article 2/);
     await page.close();
   });
 

@@ -11,8 +11,9 @@
   const frameBytes = 320 * 200 * 4;
   let frame = null;  // the module's frame buffer, seen as an image (no copy)
   // With ?stats in the address the page keeps what tests and benchmarks read.
+  // Each run of the reader starts them afresh (firstFrameMs is the page's).
   const stats = new URLSearchParams(location.search).has('stats')
-    ? { originMs: null, lost: 0, retraces: [], keys: [], frames: [], firstFrameMs: null } : null;
+    ? { originMs: null, lost: 0, retraces: [], keys: [], frames: [], firstFrameMs: null, runs: 0 } : null;
   const page = { stats, ended: false, article: 0, open: false, ready: false };
   window.vgazine = page;
 
@@ -73,6 +74,11 @@
       page.ended = true;
       $('ended').hidden = false;
       history.replaceState(null, '', location.pathname + location.search);
+    },
+    runStarted() {
+      if (!stats) return;
+      Object.assign(stats, { originMs: null, lost: 0, retraces: [], keys: [], frames: [] });
+      stats.runs++;
     },
     clockStarted(origin) { stats.originMs = origin; },
     retracesLost(total) { stats.lost = total; },
