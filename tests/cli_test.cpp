@@ -74,6 +74,8 @@ TEST(Tool, ExitCodesAndMessages) {
        "error: /dev/zero: more than 479600 bytes, a content image is 479600 bytes"},
       {"check a folder", "check " + scratch().string(), 2,
        "error: " + scratch().string() + ": is a folder, not a file"},
+      {"a key script without end", "sim --keys /dev/zero", 2,
+       "error: /dev/zero: more than 16777216 bytes, the most this command reads"},
       {"an unknown command", "bogus", 2,
        "error: unknown command \"bogus\"; the commands are: build room check extract"},
       {"the exit codes in --help", "--help", 0,

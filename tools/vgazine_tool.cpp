@@ -391,7 +391,8 @@ int main(int argc, char** argv) {
   SimArgs sim_args;
   auto* sim = app.add_subcommand("sim", "run the reader under virtual time with a key script");
   sim->add_option("--image", sim_args.image, "content image (default: the embedded issue)");
-  sim->add_option("--keys", sim_args.keys, "key script: lines \"R B1 [B2 ...]\"");
+  sim->add_option("--keys", sim_args.keys,
+                  "key script: lines \"R B1 [B2 ...]\", at most 16 MiB, R at most 10^12");
   sim->add_option("--frames", sim_args.frames, "write changed frames to this file");
   sim->add_flag("--log", sim_args.log, "print machine events as JSON lines");
   sim->add_option("--pic-mask", sim_args.pic_mask, "interrupt mask at power-on, hex (default B8)");
@@ -406,7 +407,7 @@ int main(int argc, char** argv) {
   int scale = 1;
   auto* shot = app.add_subcommand("shot", "write the frame of one retrace as a PNG");
   shot->add_option("--image", shot_args.image, "content image (default: the embedded issue)");
-  shot->add_option("--keys", shot_args.keys, "key script");
+  shot->add_option("--keys", shot_args.keys, "key script (as for sim), at most 16 MiB");
   shot->add_option("--at", at, "retrace number, from 1")->required();
   shot->add_flag("--all", shot_args.all, "list every finding, not a few of each kind per article");
   shot->add_option("-o,--output", out, "PNG file to write")->required();
