@@ -12,14 +12,22 @@
 
 namespace vgazine::fuzz {
 
+// The folder of this process, removed when it exits.
 inline const std::filesystem::path& scratch_folder() {
-  static const std::filesystem::path dir = [] {
+  struct Folder {
+    std::filesystem::path path;
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Folder dir{[] {
     const std::filesystem::path shm = "/dev/shm";
     const auto base =
         std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
     return base / ("vgazine-fuzz-" + std::to_string(::getpid()));
-  }();
-  return dir;
+  }()};
+  return dir.path;
 }
 
 // Writes `sources` into a fresh scratch folder and returns it.
