@@ -34,6 +34,16 @@ function fileFor(root, url) {
 
 export async function serve(dir, { port = 8000, host = '127.0.0.1', log = () => {} } = {}) {
   const root = resolve(dir);
+  // Compressed once per version of a file, as a static host keeps it.
+  const gzipped = new Map();
+  const compressed = (file, info, body) => {
+    const key = `${info.mtimeMs} ${info.size}`;
+    const hit = gzipped.get(file);
+    if (hit && hit.key === key) return hit.body;
+    const gz = gzipSync(body, { level: 9 });
+    gzipped.set(file, { key, body: gz });
+    return gz;
+  };
   const server = createServer(async (req, res) => {
     const send = (code, text) => {
       res.writeHead(code, { 'content-type': 'text/plain; charset=utf-8' });
@@ -42,8 +52,9 @@ export async function serve(dir, { port = 8000, host = '127.0.0.1', log = () => 
     if (req.method !== 'GET' && req.method !== 'HEAD') return send(405, 'method not allowed\n');
     const file = fileFor(root, req.url);
     let body;
+    let info;
     try {
-      if (!file || !(await stat(file)).isFile()) throw new Error();
+      if (!file || !(info = await stat(file)).isFile()) throw new Error();
       body = await readFile(file);
     } catch {
       log(`404 ${req.url}`);
@@ -55,7 +66,7 @@ export async function serve(dir, { port = 8000, host = '127.0.0.1', log = () => 
       vary: 'accept-encoding',
     };
     if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
-      body = gzipSync(body, { level: 9 });
+      body = compressed(file, info, body);
       headers['content-encoding'] = 'gzip';
     }
     headers['content-length'] = body.length;
