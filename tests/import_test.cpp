@@ -12,7 +12,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "pixels/levels.hpp"
 #include "pixels/png_io.hpp"
@@ -146,9 +145,9 @@ RgbPicture box_average(const RgbPicture& p, int w, int h) {
 }
 
 double parsed_error(const std::string& text) {
-  std::smatch m;
-  if (!std::regex_search(text, m, std::regex("mean colour error ([0-9.]+)"))) return -1;
-  return std::stod(m[1]);
+  const std::string mark = "mean colour error ";
+  const auto at = text.find(mark);
+  return at == std::string::npos ? -1 : std::stod(text.substr(at + mark.size()));
 }
 
 TEST(Import, PhotoLikePicturesPassTheBuildersRules) {

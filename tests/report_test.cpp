@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "content/check.hpp"
 #include "content/embedded_issue.hpp"
@@ -127,10 +126,9 @@ TEST(Report, ShowsTheArticlesPicturesAndFindingsOfAnImage) {
     EXPECT_NE(page.find("<b>" + label + "</b>: " + message), std::string::npos) << message;
   }
   std::vector<std::string> uris;
-  const std::regex uri("data:image/png;base64,([A-Za-z0-9+/=]+)");
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), uri); it != std::sregex_iterator();
-       ++it)
-    uris.push_back((*it)[1]);
+  const std::string mark = "data:image/png;base64,";
+  for (auto at = page.find(mark); at != std::string::npos; at = page.find(mark, at + 1))
+    uris.push_back(page.substr(at + mark.size(), page.find('"', at) - at - mark.size()));
   ASSERT_EQ(uris.size(), 3u);
   struct Picture {
     std::span<const std::uint8_t> pixels, dac;
