@@ -52,7 +52,14 @@ std::optional<content::Image> Rebuilder::operator()() {
   const auto now = std::chrono::steady_clock::now();
   if (now - last_ < every_) return std::nullopt;
   last_ = now;
-  if (!watch_.changed()) return std::nullopt;
+  // A change is built once the folder has stayed as it is for a whole interval, so that a save
+  // of several files (or one written in steps) is built once, whole.
+  if (watch_.changed()) {
+    pending_ = true;
+    return std::nullopt;
+  }
+  if (!pending_) return std::nullopt;
+  pending_ = false;
   auto image = build_and_report(dir_);
   if (!image) {
     std::cerr << "the reader keeps the last good build; save a fix to try again\n";

@@ -33,9 +33,9 @@ class SourceWatch {
 // naming the folder. Nothing when the build has errors.
 std::optional<content::Image> build_and_report(const std::filesystem::path& dir);
 
-// The `reload` of a live preview: at most every `every`, when a file in `dir` changed, the
-// issue built again; a build with errors is reported and gives nothing, so that the reader
-// keeps the last good image.
+// The `reload` of a live preview: looks at `dir` at most every `every`; once files have changed
+// and then stayed as they are for one look, builds the issue again. A build with errors is
+// reported and gives nothing, so that the reader keeps the last good image.
 class Rebuilder {
  public:
   Rebuilder(std::filesystem::path dir, std::chrono::milliseconds every);
@@ -46,6 +46,7 @@ class Rebuilder {
   std::chrono::milliseconds every_;
   std::chrono::steady_clock::time_point last_;
   SourceWatch watch_;
+  bool pending_ = false;  // changed, not yet built
 };
 
 }  // namespace vgazine::tools
