@@ -147,19 +147,24 @@ std::optional<std::vector<std::uint8_t>> read_label(std::span<const std::uint8_t
   if (std::all_of(pixels.begin(), pixels.end(), [](std::uint8_t p) { return p == 0; })) {
     return std::vector<std::uint8_t>{};
   }
+  // How every code shows in a cell, for each placement: -8 for a tall label, else the shift.
+  std::array<std::array<LabelCell, 224>, 16> shown;
+  for (int placement = -8; placement <= 7; ++placement) {
+    for (unsigned code = 0x20; code <= 0xFF; ++code) {
+      shown[static_cast<std::size_t>(placement + 8)][code - 0x20] = label_cell(
+          font, static_cast<std::uint8_t>(code), placement == -8 ? 0 : placement, placement == -8);
+    }
+  }
   for (int n = 1; n <= kLabelCells; ++n) {
     const int x0 = (80 - 5 * n) / 2;
     for (int placement = -8; placement <= 7; ++placement) {
-      const bool tall = placement == -8;
-      const int shift = tall ? 0 : placement;
+      const auto& cells_of = shown[static_cast<std::size_t>(placement + 8)];
       std::vector<std::vector<std::uint8_t>> cells;  // the codes each cell can be
       for (int i = 0; i < n; ++i) {
         const LabelCell want = cell_at(pixels, x0 + 5 * i);
         std::vector<std::uint8_t> found;
         for (unsigned code = 0x20; code <= 0xFF; ++code) {
-          if (label_cell(font, static_cast<std::uint8_t>(code), shift, tall) == want) {
-            found.push_back(static_cast<std::uint8_t>(code));
-          }
+          if (cells_of[code - 0x20] == want) found.push_back(static_cast<std::uint8_t>(code));
         }
         if (found.empty()) break;
         cells.push_back(std::move(found));
