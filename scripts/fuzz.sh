@@ -31,12 +31,13 @@ done
 install_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
 
 build=build/fuzz
+mkdir -p "$build"
 echo "== building the fuzz targets ($build)"
 # The issue is built with the instrumented tools too; their leaks at exit are not the targets'.
 ASAN_OPTIONS=detect_leaks=0 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DVGAZINE_FUZZ=ON -DVGAZINE_TESTS=OFF -DVGAZINE_BENCH=OFF \
-  -DVGAZINE_DESKTOP=OFF -DVGAZINE_WEB=OFF > "$build.configure.log" 2>&1 ||
-  { cat "$build.configure.log"; exit 2; }
+  -DVGAZINE_DESKTOP=OFF -DVGAZINE_WEB=OFF > "$build/configure.log" 2>&1 ||
+  { cat "$build/configure.log"; exit 2; }
 all=$(sed -n 's/^set(VGAZINE_FUZZ_TARGETS \(.*\))$/\1/p' tests/fuzz/CMakeLists.txt)
 [[ ${#targets[@]} -eq 0 ]] && read -ra targets <<< "$all"
 for t in "${targets[@]}"; do
