@@ -107,14 +107,10 @@ inline constexpr std::size_t kFrameBytes = 64'000;
 inline constexpr std::size_t kPaletteBytes = 768;
 inline constexpr int kHeaderHeight = 48;
 inline constexpr int kStripWidth = 80;
-inline constexpr int kStripRows = 248;
 inline constexpr int kStripBlockRows = 8;
 inline constexpr int kStripBlocks = 31;
-inline constexpr int kGlyphWidth = 5;
-inline constexpr int kGlyphHeight = 8;
 inline constexpr int kGlyphCount = 224;
 inline constexpr std::size_t kGlyphBytes = 40;
-inline constexpr int kPageRows = 176;
 inline constexpr std::size_t kPageBytes = 56'320;
 
 // Articles: 27 in menu order, spread over the five text blocks.

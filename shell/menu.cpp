@@ -20,6 +20,7 @@ constexpr std::uint8_t kHighlight = 12;
 
 // At the largest scroll the window's last row is the strip's last row, so the window never
 // reads past the strip, and the band sees strip rows 16..231 only: never the caps.
+static_assert(kLastScroll == 26 * kStripBlockBytes);
 static_assert(kLastScroll / kStripRowBytes + kWindowRows == 248);
 static_assert(kLastScroll / kStripRowBytes + kBandLast == 231);
 

@@ -111,7 +111,7 @@ Image make_valid_image() {
       strip[static_cast<std::size_t>(row * 80 + x)] = c;
     }
   }
-  // Font: glyph g has ink at the pixel g % 40 and at 39 - g % 40 (glyph 0 stays blank).
+  // Font: glyph g has ink at the pixels g % 40 and g / 40 (glyph 0 stays blank).
   auto font = img.font();
   for (std::size_t g = 1; g < 224; ++g) {
     font[g * 40 + g % 40] = 10;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "frontends/sim/simulator.hpp"
 #include "shell/program.hpp"
@@ -104,6 +105,13 @@ TEST(Menu, ScriptedMoves) {
       {"down on article 26", "10 50\n300 D0\n310 50\n320 D0\n", range(12, 219), 16'640},
       // A key pressed and released inside a move is lost: Up at 12.5, released at 13.5.
       {"lost key", "10 50\n11 D0\n12 48\n13 C8\n", range(12, 19), 640},
+      // A tap moves one article while its release comes within the move (7 retraces after the
+      // press here); released 8 retraces after it, the key is still down when the next pass
+      // looks, and a second move follows.
+      {"a tap of 7 retraces", "10 50\n17 D0\n", range(12, 19), 640},
+      {"a tap of 8 retraces moves two", "10 50\n18 D0\n", range(12, 27), 2 * 640},
+      // Only Space opens an article: Enter, the key a PC user might try, does nothing.
+      {"Enter", "10 1C\n11 9C\n", {}, 0},
   };
   for (const auto& c : cases) {
     auto image = testing::make_valid_image();
@@ -164,6 +172,32 @@ TEST(Menu, EscDuringAMoveEndsAfterThatPass) {
   // The move's last row is drawn at 18, when the program ends: retrace 18 is the last frame.
   EXPECT_EQ(r.frames.back().retrace, 18u);
   EXPECT_EQ(scroll_shown(image, r.frames.back()), 560);
+}
+
+TEST(Menu, SpacePressedDuringAMoveOpensTheArticleSelectedAtItsEnd) {
+  auto image = testing::make_valid_image();
+  testing::put_article(image, 1, testing::article_text(1, {"ARTICLE ONE"}));
+  auto opened = [&](const std::string& script) {
+    const auto r = testing::simulate_script(image, script, 0xB8, 100);
+    // The first frame in the viewer's palette: the article as opened.
+    auto img = image;
+    for (const auto& f : r.frames) {
+      if (std::equal(img.viewer_palette().begin(), img.viewer_palette().end(), f.dac.begin())) {
+        return std::optional<sim::Frame>(f);
+      }
+    }
+    return std::optional<sim::Frame>();
+  };
+  // Down at 10.5 moves the strip in the frames of 11..18; Space comes at 12.5 and is still the
+  // latest byte when the move ends: article 1 opens in that same pass, seen at retrace 19.
+  const auto during = opened("10 50\n12 39\n40 B9\n");
+  // Article 1 chosen at rest, then opened.
+  const auto at_rest = opened("10 50\n11 D0\n30 39\n31 B9\n");
+  const auto first = opened("30 39\n31 B9\n");
+  ASSERT_TRUE(during && at_rest && first);
+  EXPECT_EQ(during->retrace, 19u);
+  EXPECT_TRUE(during->vram == at_rest->vram);
+  EXPECT_FALSE(during->vram == first->vram);  // not article 0
 }
 
 }  // namespace

@@ -199,6 +199,91 @@ TEST(Viewer, ReopeningAnArticleStartsAtItsTopAndKeepsTheSelection) {
   EXPECT_EQ(lower(r.frames.back()), lower(r.frames[1]));
 }
 
+TEST(Viewer, ADownStepEndingOnUpGoesStraightOnToAnUpStepInTheSamePass) {
+  auto image = short_article_image();
+  testing::ProbeFrontend fe;
+  // Space in the menu; in the viewer's pass, step a reads Down, step b Up, step c Esc; Esc is
+  // then held through the pause and the menu's check.
+  fe.reads = {0x39, 0x39, 0x39, 0x50, 0x48, 0x01};
+  std::vector<std::uint16_t> pos_at_wait;
+  fe.on_wait = [&](const hw::Pc&) { pos_at_wait.push_back(image.text_pos()); };
+  hw::Pc pc(fe, image);
+  EXPECT_EQ(run_program(pc, image), 0);
+  // Four frames down, four up, the 50 of the pause: no read came between the two steps.
+  ASSERT_EQ(fe.waits, 4 + 4 + 50);
+  EXPECT_EQ(pos_at_wait[0], 2);  // the Down step's frames
+  EXPECT_EQ(pos_at_wait[4], 4);  // the Up step's, after next_line
+  EXPECT_EQ(pos_at_wait[8], 2);  // the pause, after prev_line
+  EXPECT_EQ(fe.next, 6u);
+}
+
+// How many rows the content of the text window moved up from frame `a` to frame `b` (negative:
+// down), for every shift of up to 16 rows under which the rows both frames show agree.
+std::vector<int> moves(const Frame& a, const Frame& b) {
+  const auto wa = lower(a), wb = lower(b);
+  const int rows = 152;
+  std::vector<int> found;
+  for (int d = -16; d <= 16; ++d) {
+    bool same = true;
+    for (int y = std::max(0, -d); same && y < rows - std::max(0, d); ++y) {
+      same =
+          std::equal(wb.begin() + y * 320, wb.begin() + (y + 1) * 320, wa.begin() + (y + d) * 320);
+    }
+    if (same) found.push_back(d);
+  }
+  return found;
+}
+
+TEST(Viewer, ANulAndSpaceLineMakesTheFirstFrameOfTheNextStepJump) {
+  // Article 0 with a line "NUL, spaces, text" after an empty line, as article 5 has them: the
+  // renderer draws it as an empty line and the text, Down and Up count it as one line.
+  std::vector<std::string> lines;
+  for (int i = 2; i <= 40; ++i) lines.push_back("line " + std::to_string(i));
+  lines[5] = "";
+  lines[6] = std::string("\0   line 8", 10);
+  auto image = testing::make_valid_image();
+  testing::put_article(image, 0, testing::article_text(0, lines));
+  // Space, then taps of a key every 10 retraces, each one step.
+  auto session = [&](const std::string& keys) {
+    std::string script = "10 39\n11 B9\n";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const int r = 20 + 10 * static_cast<int>(i);
+      const char* key = keys[i] == 'D' ? "50" : "48";
+      const char* release = keys[i] == 'D' ? "D0" : "C8";
+      script += std::to_string(r) + " " + key + "\n" + std::to_string(r + 1) + " " + release + "\n";
+    }
+    const auto run = simulate_script(image, script, 0xB8, 20 + 10 * keys.size() + 10);
+    // The moves of the text from frame to frame in each step (4 frames a step).
+    std::vector<std::vector<int>> m;
+    for (std::size_t f = 2; f < run.frames.size(); ++f)
+      m.push_back(moves(run.frames[f - 1], run.frames[f]));
+    return m;
+  };
+  const std::vector<int> two{2}, ten{10}, six{6}, back{-2};
+  // Down, step by step: every frame moves the text up 2 rows, but the first one after the step
+  // that crossed the line moves it 10, the line it drew one further and the 2 of its own shift.
+  const auto down = session(std::string(12, 'D'));
+  ASSERT_EQ(down.size(), 12u * 4);
+  std::size_t jump = 0;
+  for (std::size_t f = 0; f < down.size(); ++f) {
+    if (down[f] == ten) {
+      EXPECT_EQ(jump, 0u) << "a second jump at frame " << f;
+      jump = f;
+    } else {
+      EXPECT_EQ(down[f], two) << "frame " << f;
+    }
+  }
+  ASSERT_NE(jump, 0u);
+  EXPECT_EQ(jump % 4, 0u);  // the first frame of a step
+  // The same steps down to the crossing, then Up: its first frame still moves the text up, by
+  // 6 rows, and the rest move it down 2.
+  const std::size_t crossing = jump / 4;  // steps made before the jump
+  const auto turn = session(std::string(crossing, 'D') + "U");
+  ASSERT_EQ(turn.size(), (crossing + 1) * 4);
+  EXPECT_EQ(turn[crossing * 4], six);
+  for (std::size_t f = crossing * 4 + 1; f < turn.size(); ++f) EXPECT_EQ(turn[f], back) << f;
+}
+
 // The address of article k's first byte in the image.
 std::size_t article_at(int k) {
   const auto& slot = content::kArticleSlots[static_cast<std::size_t>(k)];
