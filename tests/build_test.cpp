@@ -138,8 +138,9 @@ TEST(BuildArticle, NulMarkerBecomesANulByte) {
 class IssueFolder : public ::testing::Test {
  public:
   void SetUp() override {
+    // Named by the process too: other runs of the suite may share the temporary folder.
     dir = fs::temp_directory_path() /
-          ("vgazine-build-" +
+          ("vgazine-build-" + std::to_string(::getpid()) + "-" +
            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::copy(fs::path(VGAZINE_SOURCE_DIR) / "issue", dir, fs::copy_options::recursive);
