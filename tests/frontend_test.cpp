@@ -203,6 +203,7 @@ class FakeHost final : public PacerHost {
   }
   void skipped(std::uint64_t n, Nanos) override { word("S" + std::to_string(n)); }
   void handed_over(std::uint8_t byte) override { word("K" + hex(byte)); }
+  void retraces_lost(std::uint64_t total) override { lost = total; }
 
   // One keyboard read of the program, which gave `byte`.
   void read(std::uint8_t byte) {
@@ -226,6 +227,7 @@ class FakeHost final : public PacerHost {
   Nanos t{0};
   Nanos limit = Nanos::max();
   std::string log;
+  std::uint64_t lost = 0;  // the latest total told by retraces_lost
 
  private:
   bool deliver() {
@@ -281,7 +283,8 @@ Step reads(int n) {
   return {Step::read, {}, n};
 }
 
-std::string run(const std::vector<Step>& program, std::vector<Batch> input) {
+std::string run(const std::vector<Step>& program, std::vector<Batch> input,
+                std::uint64_t* lost = nullptr) {
   content::Image image;
   FakeHost host(std::move(input));
   hw::Pc pc(host.pacer, image);
@@ -302,6 +305,7 @@ std::string run(const std::vector<Step>& program, std::vector<Batch> input) {
         break;
     }
   }
+  if (lost) *lost = host.lost;
   return host.log;
 }
 
@@ -409,6 +413,31 @@ TEST(Pacer, TheReaderSeesKeysThatArriveTogether) {
     const Session s = session(c.input);
     EXPECT_EQ(s.code, 0);
     EXPECT_EQ(s.selected, c.selected);
+  }
+}
+
+TEST(Pacer, CountsTheRetracesAProgramLosesToTheClock) {
+  // A simulated machine is never late: a replay counts the clock's retrace n as n - lost.
+  struct Case {
+    const char* name;
+    std::vector<Step> program;
+    std::vector<Batch> input;
+    std::uint64_t lost;
+  };
+  const Case cases[] = {
+      {"a program that waits in time loses nothing", {draw('A'), wait(), work(5ms), wait()}, {}, 0},
+      {"an idle program loses nothing, however long it rests", {reads(5'000)}, {}, 0},
+      {"busy past one retrace, it loses that one", {work(20ms), wait()}, {}, 1},
+      {"busy past two retraces, it loses both; a wait in time after them loses nothing",
+       {work(20ms), wait(), work(40ms), wait(), wait()},
+       {},
+       3},
+      {"a key that wakes it at rest costs nothing", {reads(2'000)}, {{20ms, {0x50}}}, 0},
+  };
+  for (const auto& c : cases) {
+    std::uint64_t lost = 0;
+    const std::string log = run(c.program, c.input, &lost);
+    EXPECT_EQ(lost, c.lost) << c.name << "\n  " << log;
   }
 }
 

@@ -71,6 +71,11 @@ class PacerHost {
   }
   // `byte` is now the keyboard port's latest byte.
   virtual void handed_over(std::uint8_t byte) { (void)byte; }
+  // The program has now lost `total` retraces to the clock since start(): retraces that began
+  // while it was busy rather than waiting or at rest, and all but the last of those that passed
+  // while a sleep overran. A simulated machine, which is never late, counts the clock's retrace
+  // n as n - total from here on, so a session logged this way replays frame for frame.
+  virtual void retraces_lost(std::uint64_t total) { (void)total; }
 };
 
 class Pacer final : public hw::Frontend {
@@ -95,6 +100,8 @@ class Pacer final : public hw::Frontend {
 
   PacerHost& host_;
   const hw::Pc* pc_ = nullptr;  // the machine, known from its first call
+  bool asleep_ = false;         // in a sleep of a wait or of the rest, or just woken from it
+  std::uint64_t lost_ = 0;      // retraces lost to the clock (PacerHost::retraces_lost)
   Nanos origin_{0};
   Nanos last_pump_{0};
   std::uint64_t next_ = 1;                // the first retrace not yet begun

@@ -194,6 +194,10 @@ void DesktopHost::skipped(std::uint64_t n, Nanos begun) {
   stats_.retrace(n, seconds_since_start(begun), std::nullopt, hash_);
 }
 
+void DesktopHost::retraces_lost(std::uint64_t total) {
+  stats_.lost(total);
+}
+
 void DesktopHost::handed_over(std::uint8_t byte) {
   stats_.key(byte, seconds_since_start(now()));
 }

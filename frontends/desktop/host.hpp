@@ -49,6 +49,7 @@ class DesktopHost final : public frontend::PacerHost {
   void present(const hw::Pc& pc, std::uint64_t n, frontend::Nanos begun) override;
   void skipped(std::uint64_t n, frontend::Nanos begun) override;
   void handed_over(std::uint8_t byte) override;
+  void retraces_lost(std::uint64_t total) override;
 
  private:
   // Handles every pending event; true if key bytes went to the pacer.

@@ -33,6 +33,10 @@ void StatsLog::key(std::uint8_t byte, double t) {
   if (file_) keys_.emplace_back(byte, t);
 }
 
+void StatsLog::lost(std::uint64_t total) {
+  if (file_) std::fprintf(file_, "# lost %" PRIu64 "\n", total);
+}
+
 void StatsLog::retrace(std::uint64_t n, double t_begin, std::optional<double> t_presented,
                        std::uint64_t hash) {
   if (!file_) return;

@@ -23,6 +23,9 @@ class StatsLog {
   explicit StatsLog(std::FILE* file);
   bool enabled() const { return file_ != nullptr; }
   void key(std::uint8_t byte, double t);
+  // "# lost TOTAL": from the next retrace line on, the program has lost TOTAL retraces to the
+  // clock (a simulator counts retrace n of the log as n - TOTAL).
+  void lost(std::uint64_t total);
   void retrace(std::uint64_t n, double t_begin, std::optional<double> t_presented,
                std::uint64_t hash);
 

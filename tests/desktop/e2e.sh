@@ -130,12 +130,20 @@ tap() {
 # script: the key bytes of the stats log as a key script. Bytes that reached the port before
 # retrace n's line arrived between retraces n - 1 and n: the simulator delivers them at n - 0.5,
 # one at a time with the program's reads between them, as the reader's port handed them over.
+# Retraces are counted as the program saw them: "# lost T" lines say that the reader, late on a
+# loaded machine, has lost T retraces to the clock, which a simulated machine never does.
 script() {
-  awk '!/^#/ && NF > 4 {
+  awk '/^# lost / { lost = $3; next }
+    !/^#/ && NF > 4 {
     line = ""
     for (i = 5; i <= NF; i++) { split($i, kv, "@"); line = line " " kv[1] }
-    print $1 - 1 line
+    print $1 - lost - 1 line
   }' "$stats"
+}
+
+# program_retrace N: retrace N of the stats log as the program counted it (see script).
+program_retrace() {
+  awk -v n="$1" '/^# lost / { lost = $3; next } !/^#/ && $1 == n { print n - lost; exit }' "$stats"
 }
 
 # ends_within_1s CODE WHAT: the reader ends within a second, with return code CODE.
@@ -180,12 +188,15 @@ script >"$work/main.keys" || fail "cannot rebuild the key script from $stats"
 echo "key script rebuilt from the stats log:"
 sed 's/^/  /' "$work/main.keys"
 grep -q ' 39$' "$work/main.keys" || fail "Space was not logged as 39"
+lost=$(awk '/^# lost / { lost = $3 } END { print lost + 0 }' "$stats")
+[[ $lost == 0 ]] || echo "the reader lost $lost retraces to the clock under load; counted as it saw them"
 for step in 0-start 1-down 2-down 3-article 4-scrolled 5-menu; do
-  x "$tool" shot --keys "$work/main.keys" --at "${shown[$step]}" -o "$work/$step-sim.png" >/dev/null ||
+  at=$(program_retrace "${shown[$step]}")
+  x "$tool" shot --keys "$work/main.keys" --at "$at" -o "$work/$step-sim.png" >/dev/null ||
     fail "$step: shot failed"
   same "$work/$step.png" "$work/$step-sim.png" ||
-    fail "$step: the window at retrace ${shown[$step]} differs from the simulator's frame"
-  echo "$step: the window at retrace ${shown[$step]} is the simulator's frame"
+    fail "$step: the window at retrace ${shown[$step]} differs from the simulator's frame $at"
+  echo "$step: the window at retrace ${shown[$step]} is the simulator's frame $at"
 done
 # Each step changed the picture, and closing the article brought back the menu as it was left.
 for a in 0-start 1-down 2-down 3-article 4-scrolled; do
