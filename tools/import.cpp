@@ -28,24 +28,6 @@ namespace fs = std::filesystem;
 // Larger inputs are refused rather than allocated: 100 million pixels.
 constexpr std::uint64_t kMostInputPixels = 100'000'000;
 
-// The colour table's first 16 entries: the text-mode colours, entry 9 a light grey.
-constexpr std::array<std::array<std::uint8_t, 3>, 16> kTextModeLevels{{{0, 0, 0},
-                                                                       {0, 0, 42},
-                                                                       {0, 42, 0},
-                                                                       {0, 42, 42},
-                                                                       {42, 0, 0},
-                                                                       {42, 0, 42},
-                                                                       {42, 21, 0},
-                                                                       {42, 42, 42},
-                                                                       {21, 21, 21},
-                                                                       {55, 55, 55},
-                                                                       {21, 63, 21},
-                                                                       {21, 63, 63},
-                                                                       {63, 21, 21},
-                                                                       {63, 21, 63},
-                                                                       {63, 63, 21},
-                                                                       {63, 63, 63}}};
-
 constexpr std::array<std::uint8_t, 8> kCapColours{0, 2, 3, 4, 7, 8, 9, 15};
 constexpr std::uint8_t kHeaderBackground = 49;
 
@@ -351,11 +333,11 @@ ImportResult import_picture(const RgbPicture& in, const ImportOptions& o) {
   // The palette: the shared entries, then what the picture's rules leave to it.
   std::vector<std::array<std::uint8_t, 3>> palette(256, {0, 0, 0});
   for (std::size_t i = 0; i < 16; ++i) {
-    palette[i] = o.shared_colours
-                     ? on_grid((*o.shared_colours)[i])
-                     : std::array<std::uint8_t, 3>{pixels::widen_level(kTextModeLevels[i][0]),
-                                                   pixels::widen_level(kTextModeLevels[i][1]),
-                                                   pixels::widen_level(kTextModeLevels[i][2])};
+    palette[i] = o.shared_colours ? on_grid((*o.shared_colours)[i])
+                                  : std::array<std::uint8_t, 3>{
+                                        pixels::widen_level(pixels::kTextModeLevels[i][0]),
+                                        pixels::widen_level(pixels::kTextModeLevels[i][1]),
+                                        pixels::widen_level(pixels::kTextModeLevels[i][2])};
   }
   std::vector<std::uint8_t> slots;  // the palette entries the picture's pixels may take
   std::vector<std::array<std::uint8_t, 3>> colours;

@@ -31,7 +31,10 @@ void ramp(Palette& pal, int first, int count, const std::vector<Key>& keys) {
 
 Palette base_palette() {
   Palette pal{};
-  for (int i = 0; i < 16; ++i) pal[i] = text_colours[i];
+  for (int i = 0; i < 16; ++i) {
+    const auto& c = pixels::kTextModeLevels[i];
+    pal[i] = {c[0], c[1], c[2]};
+  }
   return pal;
 }
 

@@ -23,24 +23,6 @@ struct Rgb6 {
 };
 using Palette = std::array<Rgb6, 256>;
 
-// The 16 text-mode colours; entry 9 is the magazine's light grey (55,55,55).
-inline constexpr std::array<Rgb6, 16> text_colours{{{0, 0, 0},
-                                                    {0, 0, 42},
-                                                    {0, 42, 0},
-                                                    {0, 42, 42},
-                                                    {42, 0, 0},
-                                                    {42, 0, 42},
-                                                    {42, 21, 0},
-                                                    {42, 42, 42},
-                                                    {21, 21, 21},
-                                                    {55, 55, 55},
-                                                    {21, 63, 21},
-                                                    {21, 63, 63},
-                                                    {63, 21, 21},
-                                                    {63, 21, 63},
-                                                    {63, 63, 21},
-                                                    {63, 63, 63}}};
-
 struct Key {
   double t;
   Rgb6 c;
