@@ -8,9 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "content/check.hpp"
 #include "content/embedded_issue.hpp"
+#include "content/findings.hpp"
 #include "pixels/levels.hpp"
 #include "tests/fixtures.hpp"
 #include "tools/commands.hpp"
@@ -170,6 +172,39 @@ TEST(Report, ShippedIssueAndFilesItCannotRead) {
             2);
   EXPECT_NE(read_text(scratch() / "log.txt").find("r.html: cannot write"), std::string::npos);
   EXPECT_EQ(tool("check " + (scratch() / "none.img").string() + " --report " + page.string()), 2);
+}
+
+// A flood of findings (the all-zero image breaks the text rules half a million times) is grouped
+// as `check` groups it: a few per rule and article, the last counting the rest; the page stays
+// small, and the counts add up to every finding.
+TEST(Report, GroupsAFloodOfFindingsAsCheckDoes) {
+  const std::vector<std::uint8_t> zero(content::kImageSize, 0);
+  const auto every = content::findings_shown(zero, content::Shown::all);
+  const auto few = content::findings_shown(zero);
+  ASSERT_GT(every.size(), 100'000u);
+  EXPECT_EQ(content::count_errors(few), content::count_errors(every));
+  EXPECT_EQ(content::count_warnings(few), content::count_warnings(every));
+  std::map<std::pair<content::Rule, int>, int> listed;
+  for (const auto& f : few) ++listed[{f.rule, f.article}];
+  for (const auto& [key, n] : listed) {
+    if (key.first != content::Rule::other) {
+      EXPECT_LE(n, content::kShownPerRule) << "rule " << static_cast<int>(key.first);
+    }
+  }
+  EXPECT_TRUE(std::any_of(few.begin(), few.end(), [](const auto& f) { return f.more > 0; }));
+  const auto checked = tools::findings_for(zero, false);
+  ASSERT_EQ(checked.size(), few.size()) << "check lists the same findings";
+  for (std::size_t i = 0; i < few.size(); ++i)
+    EXPECT_EQ(content::describe(checked[i]), content::describe(few[i]));
+
+  const fs::path img = scratch() / "zero.img";
+  tools::write_binary(img.string(), zero);
+  const fs::path page_path = scratch() / "zero.html";
+  EXPECT_EQ(tool("check " + img.string() + " --report " + page_path.string()), 1);
+  const std::string page = read_text(page_path);
+  EXPECT_LT(page.size(), 1'000'000u);
+  EXPECT_EQ(count(page, "<li class="), static_cast<int>(few.size()));
+  EXPECT_NE(page.find("more like this in article 0)"), std::string::npos);
 }
 
 }  // namespace

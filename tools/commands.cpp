@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "content/embedded_issue.hpp"
+#include "content/findings.hpp"
 #include "frontends/common/frame.hpp"
 #include "pixels/png_io.hpp"
 
@@ -125,7 +126,7 @@ void write_binary(const std::string& path, std::span<const std::uint8_t> bytes) 
 }
 
 std::vector<content::Finding> findings_for(std::span<const std::uint8_t> bytes, bool all) {
-  return content::check_image(bytes, all ? 0 : 3);
+  return content::findings_shown(bytes, all ? content::Shown::all : content::Shown::few);
 }
 
 void print_findings(std::ostream& out, const std::string& where,

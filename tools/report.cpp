@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "content/findings.hpp"
 #include "content/image.hpp"
 #include "content/layout.hpp"
 #include "content/text_format.hpp"
@@ -216,18 +217,31 @@ std::string check_report(const std::string& name, std::span<const std::uint8_t> 
     for (const auto& f : findings) {
       const bool error = f.level == content::Level::error;
       h << "<li class=\"" << (error ? "error" : "warning") << "\"><b>"
-        << (error ? "error" : "warning") << "</b>: " << escape(f.message) << "</li>\n";
+        << (error ? "error" : "warning") << "</b>: " << escape(f.message);
+      if (f.more > 0) {
+        h << " <i>(and " << thousands(static_cast<std::size_t>(f.more)) << " more like this"
+          << (f.article >= 0 ? " in article " + std::to_string(f.article) : std::string())
+          << ")</i>";
+      }
+      h << "</li>\n";
     }
     h << "</ul>\n";
+    if (std::any_of(findings.begin(), findings.end(),
+                    [](const content::Finding& f) { return f.more > 0; })) {
+      h << "<p>A rule broken many times is listed a few times per article; <code>check "
+           "--all --report</code> lists every finding.</p>\n";
+    }
   }
   h << "</body></html>\n";
   return h.str();
 }
 
-int write_check_report(const std::string& image_path, const std::string& out) {
+int write_check_report(const std::string& image_path, const std::string& out, bool all) {
   try {
     const auto bytes = read_binary(image_path);
-    const std::string page = check_report(image_path, bytes, content::check_image(bytes));
+    const std::string page = check_report(
+        image_path, bytes,
+        content::findings_shown(bytes, all ? content::Shown::all : content::Shown::few));
     write_binary(out, std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
     std::cout << "wrote " << out << ": the report of " << image_path << ", " << page.size()
               << " bytes\n";

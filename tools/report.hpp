@@ -29,8 +29,9 @@ std::string check_report(const std::string& name, std::span<const std::uint8_t> 
                          const std::vector<content::Finding>& findings);
 
 // Reads the image at `image_path`, checks it and writes its page to `out`; prints what it
-// wrote, or why not, and returns 0 or 2 (unreadable image, unwritable page).
-int write_check_report(const std::string& image_path, const std::string& out);
+// wrote, or why not, and returns 0 or 2 (unreadable image, unwritable page). A rule broken many
+// times is listed a few times per article, unless `all`.
+int write_check_report(const std::string& image_path, const std::string& out, bool all = false);
 
 // The bytes of an RGB PNG of `width` x `height` pixels, as libpng writes it.
 std::vector<std::uint8_t> encode_rgb_png(int width, int height, std::span<const std::uint8_t> rgb);
