@@ -1,0 +1,76 @@
+// A simulated run made ready from the command line.
+#include "tools/sim_run.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <sstream>
+
+#include "tools/commands.hpp"
+
+namespace vgazine::tools {
+
+std::optional<std::uint64_t> parse_count(const std::string& text) {
+  if (text.empty() || text.size() > 13) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (v == 0 || v > sim::kMaxBound) return std::nullopt;
+  return v;
+}
+
+std::optional<std::pair<content::Image, sim::Options>> prepare_run(const SimArgs& a) {
+  auto image = load_image_or_embedded(a.image, a.all);
+  if (!image) return std::nullopt;
+  sim::Options options;
+  if (!a.keys.empty()) {
+    std::string text;
+    try {
+      const auto bytes = read_binary(a.keys, kMaxTextBytes);
+      text.assign(bytes.begin(), bytes.end());
+    } catch (const std::exception& e) {
+      std::cerr << "error: " << e.what() << "\n";
+      return std::nullopt;
+    }
+    auto parsed = sim::parse_key_script(text);
+    if (parsed.error) {
+      std::cerr << "error: " << a.keys << ", " << parsed.error->describe() << "\n";
+      return std::nullopt;
+    }
+    options.script = std::move(parsed.events);
+  }
+  unsigned mask = 0;
+  std::istringstream hex(a.pic_mask);
+  if (!(hex >> std::hex >> mask) || !hex.eof() || mask > 0xFF) {
+    std::cerr << "error: --pic-mask takes a byte in hex (00..FF), not \"" << a.pic_mask << "\"\n";
+    return std::nullopt;
+  }
+  options.pic_mask = static_cast<std::uint8_t>(mask);
+  options.max_retraces = kDefaultMaxRetraces;
+  if (!a.max_retraces.empty()) {
+    options.max_retraces = parse_count(a.max_retraces);
+    if (!options.max_retraces) {
+      std::cerr << "error: --max-retraces takes a whole number of retraces from 1 to "
+                << sim::kMaxBound << ", not \"" << a.max_retraces << "\"\n";
+      return std::nullopt;
+    }
+  }
+  // A long run shows how far it has come, when someone is watching.
+  if (::isatty(2)) {
+    options.on_progress =
+        [start = std::chrono::steady_clock::now(),
+         shown = std::chrono::steady_clock::time_point{}](std::uint64_t retrace) mutable {
+          const auto now = std::chrono::steady_clock::now();
+          if (now - start < std::chrono::seconds(3) || now - shown < std::chrono::seconds(1))
+            return;
+          shown = now;
+          std::cerr << "\rretrace " << retrace << "..." << std::flush;
+        };
+  }
+  return std::make_pair(std::move(*image), std::move(options));
+}
+
+}  // namespace vgazine::tools
