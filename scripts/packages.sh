@@ -23,12 +23,14 @@ install_packages() {
 }
 
 # The web packages, npm when nodejs has not brought it, and the npm packages of the browser tests
-# (tests/web/package-lock.json) when they are missing.
+# (tests/web/package-lock.json) when they are missing or the lock has changed since. The pins are
+# releases that run on Debian 12's own Node.js 18 (playwright-core 1.61 is the last that does).
 install_web_packages() {
   install_packages "${WEB_PACKAGES[@]}"
   command -v npm >/dev/null || install_packages npm
-  if [[ ! -d tests/web/node_modules/playwright-core ]]; then
+  # A copy of the lock kept in node_modules after npm ci tells whether the pins have moved since.
+  if ! cmp -s tests/web/package-lock.json tests/web/node_modules/.vgazine-lock.json; then
     echo "== installing the npm packages of tests/web"
-    (cd tests/web && npm ci --no-audit --no-fund)
+    (cd tests/web && npm ci --no-audit --no-fund && cp package-lock.json node_modules/.vgazine-lock.json)
   fi
 }
