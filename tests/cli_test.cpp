@@ -191,16 +191,14 @@ TEST(Tool, ExtractWritesANewFolderWholeAndNeverOverwrites) {
   };
   const auto extracted = entries(read(out / "manifest.txt"));
   auto expected = entries(read(fs::path(VGAZINE_SOURCE_DIR) / "issue" / "manifest.txt"));
-  // Щ shows as Ш in a label, whose six rows leave out the descender (see NOTES.md).
-  for (auto& line : expected) {
-    if (const auto at = line.find("Щ"); at != std::string::npos) line.replace(at, 2, "Ш");
-  }
   EXPECT_EQ(extracted, expected);
-  for (const char* label :
-       {"article 0 none ОТ РЕДАКЦИИ", "article 3 crlf-nul РЕЖИМ 13H", "article 15 nul ПАМЯТЬ DOS",
-        "article 23 crlf-nul СЕТИ И BBS", "allow 17 long-line 1"}) {
+  for (const char* label : {"article 0 none ОТ РЕДАКЦИИ", "article 3 crlf-nul РЕЖИМ 13H",
+                            "article 15 nul ПАМЯТЬ DOS", "article 23 crlf-nul СЕТИ И BBS",
+                            "article 26 crlf-nul В СЛЕДУЮЩЕМ", "allow 17 long-line 1"}) {
     EXPECT_NE(std::find(extracted.begin(), extracted.end(), label), extracted.end()) << label;
   }
+  // The label alphabet they were read with comes with them.
+  EXPECT_EQ(read(out / "labels.txt"), read(fs::path(VGAZINE_SOURCE_DIR) / "issue" / "labels.txt"));
   // The sources build the image again, byte for byte.
   const fs::path rebuilt = scratch() / "rebuilt.img";
   const Output b = tool("build " + out.string() + " -o " + rebuilt.string());

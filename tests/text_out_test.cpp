@@ -120,10 +120,9 @@ TEST(TextOut, HeadingsReadTheLabelsInTheirScript) {
     int article;
     std::string heading;
   };
-  // Щ draws as Ш in a label (its tail lies below the label's rows): article 26 reads so.
   for (const Case& c : {Case{0, "== 0 ОТ РЕДАКЦИИ =="}, Case{3, "== 3 РЕЖИМ 13H =="},
                         Case{9, "== 9 КОДИРОВКА 866 =="}, Case{15, "== 15 ПАМЯТЬ DOS =="},
-                        Case{23, "== 23 СЕТИ И BBS =="}, Case{26, "== 26 В СЛЕДУЮШЕМ =="}}) {
+                        Case{23, "== 23 СЕТИ И BBS =="}, Case{26, "== 26 В СЛЕДУЮЩЕМ =="}}) {
     EXPECT_EQ(tools::article_heading(shipped, c.article), c.heading + "\n");
   }
   // Labels that are not text in the image's font leave the number alone.

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   }
   const auto r = vgazine::tools::build_issue(argv[1]);
   for (const auto& n : r.notes) std::cout << "note: " << n << "\n";
+  for (const auto& w : r.warnings) std::cout << "warning: " << w << "\n";
   for (const auto& e : r.errors) std::cerr << "error: " << e << "\n";
   if (!r.image) {
     std::cerr << "the issue does not build: no image written\n";

@@ -48,7 +48,12 @@ std::string article_heading(const content::Image& image, int k) {
   const auto bytes = image.bytes();
   std::copy_n(bytes.begin() + content::field::font, content::field::font_size, font.begin());
   const auto strip = bytes.subspan(content::field::menu_strip, content::field::menu_strip_size);
-  const auto label = read_label(strip.subspan(static_cast<std::size_t>(k + 2) * 640, 640), font);
+  // As extract reads them: in the shipped label alphabet, else in the font alone.
+  static const LabelAlphabet shipped =
+      parse_label_alphabet(shipped_label_alphabet(), "the label alphabet");
+  const auto pixels = strip.subspan(static_cast<std::size_t>(k + 2) * 640, 640);
+  auto label = read_label(pixels, font, shipped);
+  if (!label) label = read_label(pixels, font);
   std::string heading = "== " + std::to_string(k);
   if (label && !label->empty()) heading += " " + cp866_to_utf8(*label);
   return heading + " ==\n";

@@ -87,6 +87,12 @@ BuildResult build_issue(const fs::path& dir) {
   } catch (const std::exception& e) {
     errors.push_back(e.what());
   }
+  LabelAlphabet labels;
+  try {
+    labels = read_label_alphabet(dir);
+  } catch (const std::exception& e) {
+    errors.push_back(e.what());
+  }
   const IndexedPicture title = load_picture(dir / "title.png", 320, 200, true, errors);
   const IndexedPicture header = load_picture(dir / "header.png", 320, 48, true, errors);
   const IndexedPicture cap_top = load_picture(dir / "cap-top.png", 80, 16, false, errors);
@@ -167,7 +173,10 @@ BuildResult build_issue(const fs::path& dir) {
                        std::to_string(*label.bad_column) + ": not in code page 866");
       continue;
     }
-    std::ranges::copy(render_label(label.bytes, font), strip.begin() + (k + 2) * 640);
+    std::ranges::copy(render_label(label.bytes, font, labels), strip.begin() + (k + 2) * 640);
+    for (const auto& w : label_warnings(label.bytes, font, labels)) {
+      result.warnings.push_back("manifest: label of article " + std::to_string(k) + ", " + w);
+    }
     const auto& slot = kArticleSlots[static_cast<std::size_t>(k)];
     const std::size_t at =
         kTextBlocks[static_cast<std::size_t>(slot.text_block)].offset() + slot.offset;
@@ -209,6 +218,13 @@ BuildResult build_issue(const fs::path& dir) {
   }
   if (errors.empty()) result.image = std::move(image);
   return result;
+}
+
+LabelAlphabet read_label_alphabet(const fs::path& dir) {
+  const fs::path path = dir / "labels.txt";
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return {};
+  return parse_label_alphabet(read_file(path), path.string());
 }
 
 std::string unread_bytes(const content::Image& image) {

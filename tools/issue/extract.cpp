@@ -25,7 +25,7 @@ std::string join_lines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void extract_issue(const content::Image& image_in, const fs::path& dir) {
+void extract_issue(const content::Image& image_in, const fs::path& dir, std::string_view labels) {
   content::Image image = image_in;
   fs::create_directories(dir / "articles");
   auto bytes = image.bytes();
@@ -60,16 +60,34 @@ void extract_issue(const content::Image& image_in, const fs::path& dir) {
   const auto names = content::reserved_names(
       std::span<const std::uint8_t>(bytes).subspan<content::field::reserved_names, 15>());
   if (names && *names != kMagazineNames) manifest.names = names;
-  for (int k = 0; k < kArticleCount; ++k) {
-    const auto label = read_label(
-        std::span<const std::uint8_t>(strip).subspan(static_cast<std::size_t>(k + 2) * 640, 640),
-        font);
-    if (!label) {
-      throw std::runtime_error(
-          "menu_strip: the label of article " + std::to_string(k) +
-          " is not text in the image's font; it cannot be written as a manifest label");
+  // The labels in the alphabet, all of them, or else all in the font alone.
+  const LabelAlphabet alphabet = parse_label_alphabet(labels, "the label alphabet");
+  auto read_labels = [&](const LabelAlphabet& a) {
+    std::array<std::optional<std::vector<std::uint8_t>>, kArticleCount> out;
+    for (int k = 0; k < kArticleCount; ++k) {
+      out[static_cast<std::size_t>(k)] = read_label(
+          std::span<const std::uint8_t>(strip).subspan(static_cast<std::size_t>(k + 2) * 640, 640),
+          font, a);
     }
-    const std::string label_text = cp866_to_utf8(*label);
+    return out;
+  };
+  auto read_all = [](const auto& texts) {
+    return std::all_of(texts.begin(), texts.end(), [](const auto& t) { return t.has_value(); });
+  };
+  auto label_texts = read_labels(alphabet);
+  const bool in_alphabet = !alphabet.empty() && read_all(label_texts);
+  if (!in_alphabet) label_texts = read_labels(LabelAlphabet{});
+  if (!read_all(label_texts)) {
+    const auto k =
+        std::find(label_texts.begin(), label_texts.end(), std::nullopt) - label_texts.begin();
+    throw std::runtime_error(
+        "menu_strip: the label of article " + std::to_string(k) +
+        " is text neither in the label alphabet nor in the image's font; it cannot be written " +
+        "as a manifest label");
+  }
+  if (in_alphabet) write_file(dir / "labels.txt", std::string(labels));
+  for (int k = 0; k < kArticleCount; ++k) {
+    const std::string label_text = cp866_to_utf8(*label_texts[static_cast<std::size_t>(k)]);
     const auto& slot = kArticleSlots[static_cast<std::size_t>(k)];
     const auto& blk = kTextBlocks[static_cast<std::size_t>(slot.text_block)];
     const std::size_t from = blk.offset() + slot.offset;

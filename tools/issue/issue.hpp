@@ -4,6 +4,7 @@
 //   manifest.txt          "article N ENDING LABEL" per article, "allow N long-line COUNT"
 //   articles/NN.txt       UTF-8 text, one source line per screen line; U+2400 writes a NUL
 //   font.txt              the 5 x 8 font (see font_text.hpp)
+//   labels.txt            the label alphabet: each character's form in a menu label (label.hpp)
 //   title.png, header.png indexed pictures whose PLTE is their palette
 //   cap-top.png, cap-bottom.png   the menu strip's 80 x 16 caps
 //   listings.txt          the programs printed in the articles (see listings.hpp); not built
@@ -36,6 +37,7 @@ struct ArticleRoom {
 struct BuildResult {
   std::optional<content::Image> image;  // set only when the build succeeded
   std::vector<std::string> notes;       // placeholders, filler, declared warnings
+  std::vector<std::string> warnings;    // of the sources: labels that do not show whole
   std::vector<std::string> errors;
   std::vector<content::Finding> findings;                // the checker's, on the assembled image
   std::array<ArticleRoom, content::kArticleCount> room;  // once the manifest is read
@@ -51,8 +53,14 @@ inline constexpr const char* kUnreadBytesFile = "unread-bytes.bin";
 inline constexpr std::size_t kUnreadBytes = 2'033;
 std::string unread_bytes(const content::Image& image);
 
-// Writes the sources of `image` into `dir` (created if missing). Throws std::runtime_error for
-// content the sources cannot express (a lone CR, a control byte, a label not in the font).
-void extract_issue(const content::Image& image, const std::filesystem::path& dir);
+// The label alphabet of an issue folder: its labels.txt, or none (labels drawn from the font).
+LabelAlphabet read_label_alphabet(const std::filesystem::path& issue_dir);
+
+// Writes the sources of `image` into `dir` (created if missing). The labels are read with
+// `labels` (the text of a labels.txt), which goes into `dir` with them; when they are not text
+// in it, they are read in the image's font alone. Throws std::runtime_error for content the
+// sources cannot express (a lone CR, a control byte, a label in neither).
+void extract_issue(const content::Image& image, const std::filesystem::path& dir,
+                   std::string_view labels = shipped_label_alphabet());
 
 }  // namespace vgazine::tools
