@@ -169,6 +169,37 @@ TEST(Tool, AnImageFullOfErrorsIsSummedUpAndNotExtracted) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+TEST(Tool, BuildWarnsOfLabelsThatDoNotShowWholeAndExtractTakesAnAlphabet) {
+  const fs::path dir = scratch() / "lower-label";
+  fs::remove_all(dir);
+  fs::copy(fs::path(VGAZINE_SOURCE_DIR) / "issue", dir, fs::copy_options::recursive);
+  std::ifstream in(dir / "manifest.txt", std::ios::binary);
+  std::string manifest(std::istreambuf_iterator<char>(in), {});
+  const std::string old = "article 13 crlf-nul ЗВЁЗДЫ";
+  manifest.replace(manifest.find(old), old.size(), "article 13 crlf-nul Звёзды");
+  write(dir / "manifest.txt", manifest);
+  const std::string img = (scratch() / "lower-label.img").string();
+  const Output b = tool("build " + dir.string() + " -o " + img);
+  EXPECT_EQ(b.code, 0) << b.text;
+  EXPECT_NE(b.text.find("warning: manifest: label of article 13, column 2, \"в\" (0xA2) has no "
+                        "form in the label alphabet"),
+            std::string::npos)
+      << b.text;
+  // Read back with the alphabet it was built with, named or built in.
+  write(scratch() / "broken-labels.txt", "label 0x80 Б\n");
+  const Output bad = tool("extract " + img + " " + (scratch() / "x1").string() + " --labels " +
+                          (scratch() / "broken-labels.txt").string());
+  EXPECT_EQ(bad.code, 2) << bad.text;
+  EXPECT_NE(bad.text.find("broken-labels.txt, line 1: label 0x80 is \"А\""), std::string::npos)
+      << bad.text;
+  const Output good = tool("extract " + img + " " + (scratch() / "x2").string() + " --labels " +
+                           (dir / "labels.txt").string());
+  ASSERT_EQ(good.code, 0) << good.text;
+  std::ifstream back(scratch() / "x2" / "manifest.txt", std::ios::binary);
+  const std::string extracted(std::istreambuf_iterator<char>(back), {});
+  EXPECT_NE(extracted.find("article 13 crlf-nul Звёзды\n"), std::string::npos) << extracted;
+}
+
 TEST(Tool, ExtractWritesANewFolderWholeAndNeverOverwrites) {
   const std::string img = (scratch() / "x-issue.img").string();
   ASSERT_EQ(tool("image -o " + img).code, 0);

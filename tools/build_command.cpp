@@ -18,6 +18,7 @@ int run_build(const std::string& dir, const std::string& out, bool room) {
     std::cout << format_room(r, (std::filesystem::path(dir) / "articles").string());
   }
   for (const auto& n : r.notes) std::cout << "note: " << n << "\n";
+  for (const auto& w : r.warnings) std::cerr << "warning: " << w << "\n";
   for (const auto& e : r.errors) std::cerr << "error: " << e << "\n";
   if (!r.image) {
     std::cerr << "build refused: " << r.errors.size()

@@ -1,4 +1,4 @@
-// extract IMAGE DIR [--force] [--all]
+// extract IMAGE DIR [--force] [--all] [--labels FILE]
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -7,6 +7,7 @@
 
 #include "content/check.hpp"
 #include "tools/commands.hpp"
+#include "tools/issue/files.hpp"
 #include "tools/issue/issue.hpp"
 #include "tools/subcommands.hpp"
 
@@ -16,10 +17,22 @@ namespace {
 // Writes the sources into a new folder beside `dir` and moves them into place only when all
 // are written, so that a failure leaves nothing behind. An existing folder with files in it is
 // left alone unless `force`, when the sources replace the files of the same names.
-int run_extract(const std::string& path, const std::string& dir, bool force, bool all) {
+int run_extract(const std::string& path, const std::string& dir, bool force, bool all,
+                const std::string& labels_path) {
   namespace fs = std::filesystem;
   const auto image = load_image_or_embedded(path, all);
   if (!image) return kBadUse;
+  // The label alphabet to read the labels with: the shipped issue's, or the one named.
+  std::string labels(shipped_label_alphabet());
+  if (!labels_path.empty()) {
+    try {
+      labels = read_file(labels_path, 1u << 20);
+      parse_label_alphabet(labels, labels_path);
+    } catch (const std::exception& e) {
+      std::cerr << "error: " << e.what() << "\n";
+      return kBadUse;
+    }
+  }
   const std::string name = path.empty() ? "the embedded issue" : path;
   const int errors = content::count_errors(content::check_image(image->bytes(), 1));
   if (errors > 0 && !force) {
@@ -42,7 +55,7 @@ int run_extract(const std::string& path, const std::string& dir, bool force, boo
   }
   const fs::path staging = temporary_beside(fs::absolute(dir));
   try {
-    extract_issue(*image, staging);
+    extract_issue(*image, staging, labels);
     if (empty) {
       if (exists) fs::remove(dir);
       fs::rename(staging, dir);
@@ -75,7 +88,7 @@ int run_extract(const std::string& path, const std::string& dir, bool force, boo
 
 void add_extract_command(CLI::App& app, int& code) {
   struct Args {
-    std::string path, dir;
+    std::string path, dir, labels;
     bool force = false, all = false;
   };
   auto args = std::make_shared<Args>();
@@ -85,8 +98,12 @@ void add_extract_command(CLI::App& app, int& code) {
   extract->add_flag("--force", args->force,
                     "write into a folder with files in it, and for an image with errors");
   extract->add_flag("--all", args->all, "list every finding, not a few of each kind per article");
-  extract->callback(
-      [args, &code] { code = run_extract(args->path, args->dir, args->force, args->all); });
+  extract->add_option("--labels", args->labels,
+                      "the label alphabet (a labels.txt) to read the labels with; default: the "
+                      "shipped issue's");
+  extract->callback([args, &code] {
+    code = run_extract(args->path, args->dir, args->force, args->all, args->labels);
+  });
 }
 
 }  // namespace vgazine::tools
