@@ -7,6 +7,7 @@
 
 #include "pixels/levels.hpp"
 #include "pixels/png_io.hpp"
+#include "tools/artgen/pictures.hpp"
 
 namespace vgazine::artgen {
 
@@ -110,6 +111,27 @@ std::map<std::uint32_t, Glyph> read_font(const std::string& path) {
   }
   if (font.size() != 224) fail("font.txt must hold 224 glyphs");
   return font;
+}
+
+Masthead read_masthead(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) fail("cannot open " + path + " (the issue's \"number N\" and \"date TEXT\")");
+  Masthead m;
+  std::string line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t space = line.find(' ');
+    const std::string key = line.substr(0, space);
+    const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+    std::string& field = key == "number" ? m.number : key == "date" ? m.date : m.number;
+    if ((key != "number" && key != "date") || value.empty() || !field.empty())
+      fail(path + ", line " + std::to_string(n) +
+           ": expected \"number N\" and \"date TEXT\", each once");
+    field = value;
+  }
+  if (m.number.empty() || m.date.empty()) fail(path + ": needs a \"number\" and a \"date\" line");
+  return m;
 }
 
 Mask text_mask(const std::map<std::uint32_t, Glyph>& font, const std::string& text, int sx, int sy,

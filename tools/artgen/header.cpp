@@ -45,7 +45,7 @@ Palette viewer_palette() {
   return p;
 }
 
-Image make_header(const std::map<std::uint32_t, Glyph>& font) {
+Image make_header(const std::map<std::uint32_t, Glyph>& font, const Masthead& issue) {
   using namespace header;
   Image img(320, 48, bg);
 
@@ -92,7 +92,8 @@ Image make_header(const std::map<std::uint32_t, Glyph>& font) {
   draw_logo(img, name, nx, 4, style);
 
   // Under the name: the issue and month, small, separated by a dot.
-  const Mask sub = text_mask(font, "ВЫПУСК 1  \u00B7  МАРТ 1996", 1, 1, 1, false);
+  const Mask sub =
+      text_mask(font, "ВЫПУСК " + issue.number + "  \u00B7  " + issue.date, 1, 1, 1, false);
   for (int y = 0; y < sub.h; ++y)
     for (int x = 0; x < sub.w; ++x)
       if (sub.get(x, y)) img.set(nx + 1 + x, 30 + y, caption);

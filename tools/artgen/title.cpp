@@ -76,7 +76,7 @@ int frame_colour(int x, int y) {
 
 }  // namespace
 
-Image make_title(const std::map<std::uint32_t, Glyph>& font) {
+Image make_title(const std::map<std::uint32_t, Glyph>& font, const Masthead& issue_data) {
   using namespace title;
   Image img(320, 200, black);
   XorShift rng{0x13131996};
@@ -178,8 +178,8 @@ Image make_title(const std::map<std::uint32_t, Glyph>& font) {
   for (int x = 0; x < img.w; ++x) img.at(x, horizon) = static_cast<std::uint8_t>(grid + grid_n - 1);
 
   // Captions either side of the sun.
-  const Mask issue = text_mask(font, "ВЫПУСК 1", 2, 2, 1, false);
-  const Mask month = text_mask(font, "МАРТ 1996", 2, 2, 1, false);
+  const Mask issue = text_mask(font, "ВЫПУСК " + issue_data.number, 2, 2, 1, false);
+  const Mask month = text_mask(font, issue_data.date, 2, 2, 1, false);
   const int cap_y = 115;
   draw_caption(img, issue, (sun_x - sun_r - issue.w) / 2 - 2, cap_y, caption, caption_n, outline,
                shadow);

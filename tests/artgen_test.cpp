@@ -1,0 +1,85 @@
+// The issue's pictures are what artgen draws from the issue's current sources: its font for the
+// lettering, masthead.txt for the number and date.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "pixels/png_io.hpp"
+
+namespace vgazine {
+namespace {
+namespace fs = std::filesystem;
+
+const fs::path kIssue = fs::path(VGAZINE_SOURCE_DIR) / "issue";
+
+class Artgen : public ::testing::Test {
+ public:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("vgazine-artgen-" + std::to_string(::getpid()) + "-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "issue");
+    fs::create_directories(dir / "out");
+    fs::copy_file(kIssue / "font.txt", dir / "issue" / "font.txt");
+    fs::copy_file(kIssue / "masthead.txt", dir / "issue" / "masthead.txt");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  int run() {
+    const std::string cmd = std::string(VGAZINE_ARTGEN) + " " + (dir / "issue").string() + " " +
+                            (dir / "out").string() + " > " + (dir / "log").string() + " 2>&1";
+    return std::system(cmd.c_str());
+  }
+  fs::path dir;
+};
+
+TEST_F(Artgen, TheShippedPicturesAreDrawnFromTheCurrentSources) {
+  ASSERT_EQ(run(), 0);
+  for (const char* name : {"title.png", "header.png", "cap-top.png", "cap-bottom.png"}) {
+    SCOPED_TRACE(name);
+    const auto shipped = pixels::read_indexed_png(kIssue / name);
+    const auto drawn = pixels::read_indexed_png(dir / "out" / name);
+    EXPECT_EQ(drawn.width, shipped.width);
+    EXPECT_EQ(drawn.height, shipped.height);
+    EXPECT_TRUE(drawn.pixels == shipped.pixels) << "run vgazine-artgen issue (see issue/ART.md)";
+    EXPECT_TRUE(drawn.palette == shipped.palette);
+  }
+}
+
+// Another number and date change the captions and nothing else.
+TEST_F(Artgen, TheNumberAndDateComeFromTheMasthead) {
+  std::ofstream(dir / "issue" / "masthead.txt") << "# issue 2\nnumber 2\ndate АПРЕЛЬ 1996\n";
+  ASSERT_EQ(run(), 0);
+  struct Case {
+    const char* name;
+    int first_row, last_row;  // where the captions lie
+  };
+  for (const Case& c : {Case{"title.png", 110, 140}, Case{"header.png", 28, 38}}) {
+    SCOPED_TRACE(c.name);
+    const auto shipped = pixels::read_indexed_png(kIssue / c.name);
+    const auto drawn = pixels::read_indexed_png(dir / "out" / c.name);
+    ASSERT_EQ(drawn.pixels.size(), shipped.pixels.size());
+    int changed = 0;
+    for (std::size_t i = 0; i < drawn.pixels.size(); ++i) {
+      if (drawn.pixels[i] == shipped.pixels[i]) continue;
+      ++changed;
+      const int y = static_cast<int>(i) / drawn.width;
+      EXPECT_TRUE(y >= c.first_row && y <= c.last_row) << "row " << y;
+    }
+    EXPECT_GT(changed, 20);
+  }
+  // A masthead without its date is refused, naming the file.
+  std::ofstream(dir / "issue" / "masthead.txt") << "number 2\n";
+  EXPECT_NE(run(), 0);
+  std::ifstream log(dir / "log");
+  const std::string text(std::istreambuf_iterator<char>(log), {});
+  EXPECT_NE(text.find("masthead.txt: needs a \"number\" and a \"date\" line"), std::string::npos)
+      << text;
+}
+
+}  // namespace
+}  // namespace vgazine
