@@ -8,6 +8,7 @@
 //   title.png, header.png indexed pictures whose PLTE is their palette
 //   cap-top.png, cap-bottom.png   the menu strip's 80 x 16 caps
 //   listings.txt          the programs printed in the articles (see listings.hpp); not built
+//   masthead.txt          the number and date, for tools/artgen's pictures; not built
 #pragma once
 
 #include <array>
