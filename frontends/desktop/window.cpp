@@ -2,8 +2,13 @@
 #include "frontends/desktop/window.hpp"
 
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
+#include <langinfo.h>
+
+#include <clocale>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 namespace vgazine::desktop {
@@ -29,6 +34,26 @@ Rect usable_area() {
   return {r.x, r.y, r.w, r.h};
 }
 
+// The character type of the user's locale, and UTF-8 where that is not UTF-8 (the C locale of a
+// bare environment): the titles are UTF-8, and X11 takes the window's title in the locale's
+// encoding, so only under a UTF-8 locale does SDL set _NET_WM_NAME and a readable WM_NAME. Only
+// the character type: numbers are written and read in the C locale everywhere.
+void use_utf8_characters() {
+  if (std::setlocale(LC_CTYPE, "") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C");
+}
+
+// WM_NAME in the form every X client reads, Latin-1 or compound text (SDL writes it in the
+// locale's own encoding, which a client in another locale cannot read).
+void set_wm_name(Display* display, ::Window window, const std::string& title) {
+  char* list[] = {const_cast<char*>(title.c_str())};
+  XTextProperty name{};
+  if (Xutf8TextListToTextProperty(display, list, 1, XStdICCTextStyle, &name) >= Success) {
+    XSetWMName(display, window, &name);
+    XFree(name.value);
+  }
+}
+
 }  // namespace
 
 struct Window::Sdl {
@@ -51,6 +76,7 @@ Window::~Window() = default;
 
 std::unique_ptr<Window> Window::open(const PlayOptions& options,
                                      const std::vector<std::uint8_t>& icon) {
+  use_utf8_characters();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Presenting must never wait for the display's refresh.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
@@ -109,6 +135,8 @@ std::unique_ptr<Window> Window::open(const PlayOptions& options,
   if (SDL_GetWindowWMInfo(sdl.window.get(), &wm) && wm.subsystem == SDL_SYSWM_X11) {
     Display* display = wm.info.x11.display;
     w->x11_ = display;
+    w->x11_window_ = wm.info.x11.window;
+    set_wm_name(display, w->x11_window_, options.title);
     int op = 0, event = 0, error = 0;
     const bool direct = XQueryExtension(display, "DRI3", &op, &event, &error) ||
                         XQueryExtension(display, "DRI2", &op, &event, &error);
@@ -142,6 +170,7 @@ void Window::redraw() {
 
 void Window::set_title(const std::string& title) {
   SDL_SetWindowTitle(sdl_->window.get(), title.c_str());
+  if (x11_) set_wm_name(x11_, x11_window_, title);
   // Sent now: a reader at rest sleeps on the connection without flushing Xlib's queue.
   if (x11_) XFlush(x11_);
 }

@@ -35,6 +35,7 @@ class Window {
   // Draws the whole window again, letterboxed in black: after it was exposed or resized.
   void redraw();
   void toggle_fullscreen();
+  // The title, in UTF-8: in _NET_WM_NAME, and in WM_NAME as the older X clients read it.
   void set_title(const std::string& title);
 
   PixelShape shape() const { return shape_; }
@@ -52,6 +53,7 @@ class Window {
   Scaling scaling_;
   bool fullscreen_;
   Display* x11_ = nullptr;
+  ::Window x11_window_ = 0;
   std::string description_;
 };
 

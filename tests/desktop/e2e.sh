@@ -3,12 +3,12 @@
 #
 # Usage: e2e.sh VGAZINE_TOOL X11_CLOSE
 #
-# The reader runs with --square-pixels --scale 2 and --stats. After each step (Down, Down,
-# Space, Down held, Esc) the window is captured at rest, halved, and compared with the
-# simulator's frame for the same state: `vgazine-tool shot` with a key script rebuilt from the
-# key bytes the reader logged, each at the retrace it was latched in. Then: the last Esc ends the
-# program with 0; keypad 2 acts as the cursor Down; closing the window returns 0 promptly; SIGTERM
-# ends it promptly; instant taps of Down and Esc (press and release together) act at rest; F12
+# The reader runs with --square-pixels --scale 2 and --stats; its title is UTF-8 (_NET_WM_NAME,
+# and WM_NAME readable) even in the C locale. After each step (Down, Down, Space, Down held, Esc)
+# the window is captured at rest, halved, and compared with the simulator's frame for the same
+# state: `vgazine-tool shot` with a key script rebuilt from the key bytes the reader logged, each
+# at the retrace it was latched in. Then: the last Esc ends the program with 0; keypad 2 acts as
+# the cursor Down; closing the window returns 0 promptly; SIGTERM ends it promptly; instant taps of Down and Esc (press and release together) act at rest; F12
 # saves the frame on screen and says so in the title; --scale 8 opens the largest window that
 # fits. Every wait has a timeout. Exit 77 (skip) only when Xvfb is missing.
 set -euo pipefail
@@ -20,8 +20,8 @@ if ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed (Debian: apt-get install xvfb); the desktop e2e test needs it"
   exit 77
 fi
-for t in xdotool import convert compare; do
-  command -v "$t" >/dev/null || { echo "FAIL: $t is missing (install xdotool and imagemagick)"; exit 1; }
+for t in xdotool xprop import convert compare; do
+  command -v "$t" >/dev/null || { echo "FAIL: $t is missing (install xdotool, x11-utils and imagemagick)"; exit 1; }
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vgazine-e2e.XXXXXX")
@@ -79,6 +79,15 @@ start() {
   done
   [[ -n $wid ]] || fail "$name: no window after 10 s"
   x xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
+}
+
+# title_is TEXT: the window's title is TEXT, in UTF-8 as _NET_WM_NAME and in WM_NAME as an older
+# X client reads it (xprop decodes both into its own locale's encoding).
+title_is() {
+  local got
+  got=$(LC_ALL=C.UTF-8 x xprop -id "$wid" _NET_WM_NAME WM_NAME) || fail "xprop failed"
+  [[ $got == "_NET_WM_NAME(UTF8_STRING) = \"$1\""$'\n'"WM_NAME("*") = \"$1\"" ]] ||
+    fail "the title is not \"$1\" in UTF-8: $got"
 }
 
 # Complete retrace lines of the stats log (the last line may still be being written).
@@ -162,7 +171,10 @@ same() {  # same A.png B.png: identical pixels
 }
 
 echo "== the main path: Down, Down, Space, Down held, Esc, Esc"
-start main
+# In the C locale of a bare environment, where the title must still be UTF-8.
+LC_ALL=C start main
+title_is "Тринадцатый режим — vgazine"
+echo "the title is UTF-8 in _NET_WM_NAME and readable in WM_NAME, under LC_ALL=C"
 capture 0-start
 tap Down
 capture 1-down
@@ -257,6 +269,7 @@ same "$saved" "$work/k1-down.png" || fail "F12: the picture saved is not the fra
 title=$(x xdotool getwindowname "$wid")
 [[ $title == "saved $(basename "$saved") — Тринадцатый режим — vgazine" ]] ||
   fail "F12: the title says \"$title\""
+title_is "saved $(basename "$saved") — Тринадцатый режим — vgazine"
 sleep 2.5
 title=$(x xdotool getwindowname "$wid")
 [[ $title == "Тринадцатый режим — vgazine" ]] || fail "F12: the title still says \"$title\" after 2.5 s"
