@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as a user would meet it: lintian finds no errors, the
 # desktop entry and the AppStream metadata validate, and after `dpkg --root` installs it into a
-# scratch root the installed programs run, check the embedded issue, and have complete man pages.
+# scratch root the installed programs run, check the embedded issue, and have complete man pages;
+# and `cmake --install` works from a build folder where only the programs were built.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -74,4 +75,14 @@ for key in Alt+Enter F11 F12 Esc Space; do
   grep -q "$key" "$work/reader.man" || fail "vgazine(1) does not name the key $key"
 done
 grep -qi 'exit' "$work/reader.man" || fail "vgazine(1) says nothing of the exit status"
-echo "PASS: $(basename "$deb"): lintian clean of errors, installed, runs, man pages complete"
+# `cmake --install` from a build folder where only the programs were built, as ./run.sh leaves it:
+# the package's build folder with its icons and man pages taken away.
+build=build/package/build
+rm -rf "$build/packaging/icons" "$build/packaging/man"
+DESTDIR="$work/again" cmake --install "$build" >"$work/install.log" 2>&1 ||
+  fail "cmake --install fails in a folder where only the programs were built: $(tail -n 5 "$work/install.log")"
+for f in icons/hicolor/48x48/apps/vgazine.png man/man1/vgazine.1 man/man1/vgazine-tool.1; do
+  [[ -s $work/again/usr/share/$f ]] || fail "cmake --install in a folder of programs only left out $f"
+done
+echo "PASS: $(basename "$deb"): lintian clean of errors, installed, runs, man pages complete;" \
+  "cmake --install builds what it installs"
