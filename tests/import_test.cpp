@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <webp/encode.h>
+#include <zlib.h>
+
 #include "pixels/levels.hpp"
 #include "pixels/png_io.hpp"
 #include "tools/import.hpp"
@@ -77,6 +80,52 @@ RgbPicture photo(int w, int h) {
     }
   }
   return p;
+}
+
+std::vector<std::uint8_t> read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// A CMYK JPEG of `p` as Photoshop writes them: Adobe's marker, every channel inverted.
+void write_cmyk_jpeg(const fs::path& path, const RgbPicture& p) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_stdio_dest(&info, f);
+  info.image_width = static_cast<JDIMENSION>(p.width);
+  info.image_height = static_cast<JDIMENSION>(p.height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<std::uint8_t> row(std::size_t(p.width) * 4);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const std::uint8_t* src = &p.rgb[(std::size_t(y) * p.width + x) * 3];
+      const int k = 255 - std::max({src[0], src[1], src[2]});
+      for (int c = 0; c < 3; ++c) {
+        const int ink = k == 255 ? 0 : (255 - src[c] - k) * 255 / (255 - k);
+        row[std::size_t(x) * 4 + std::size_t(c)] = static_cast<std::uint8_t>(255 - ink);
+      }
+      row[std::size_t(x) * 4 + 3] = static_cast<std::uint8_t>(255 - k);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::fclose(f);
 }
 
 void write_jpeg(const fs::path& path, const RgbPicture& p, bool grey) {
@@ -162,6 +211,20 @@ TEST(Import, PhotoLikePicturesPassTheBuildersRules) {
   for (std::size_t i = 0; i < source.rgb.size(); i += 3)
     rgba.insert(rgba.end(), {source.rgb[i], source.rgb[i + 1], source.rgb[i + 2], 255});
   pixels::write_rgba_png(scratch() / "alpha.png", source.width, source.height, rgba);
+  write_cmyk_jpeg(scratch() / "cmyk.jpg", source);
+  {
+    std::uint8_t* out = nullptr;
+    std::size_t n =
+        WebPEncodeRGB(source.rgb.data(), source.width, source.height, source.width * 3, 90, &out);
+    ASSERT_GT(n, 0u);
+    write_bytes(scratch() / "photo.webp", {out, out + n});
+    WebPFree(out);
+    // Lossless, with an alpha channel that is opaque everywhere.
+    n = WebPEncodeLosslessRGBA(rgba.data(), source.width, source.height, source.width * 4, &out);
+    ASSERT_GT(n, 0u);
+    write_bytes(scratch() / "alpha.webp", {out, out + n});
+    WebPFree(out);
+  }
 
   struct Case {
     const char* target;
@@ -179,6 +242,9 @@ TEST(Import, PhotoLikePicturesPassTheBuildersRules) {
       {"header", "alpha.png", "--dither", 320, 48, 2, 44, 14},
       {"cap-top", "grey.jpg", "--dither", 80, 16, 0, 16, 42},
       {"cap-bottom", "photo.png", "", 80, 16, 0, 16, 90},
+      {"title", "cmyk.jpg", "", 320, 200, 0, 200, 9},
+      {"title", "photo.webp", "--dither", 320, 200, 0, 200, 9},
+      {"header", "alpha.webp", "", 320, 48, 2, 44, 9},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.target) + " from " + c.input + " " + c.options;
@@ -265,6 +331,112 @@ TEST(Import, StretchFitAndFill) {
   }
 }
 
+// The reader shows 320 x 200 at 4:3: a pixel is 5 wide to 6 high. --fit and --fill keep a
+// picture's shape there, so a disc comes out round on the screen and a 4:3 picture fits the
+// title whole.
+TEST(Import, FitAndFillKeepTheShapeOnTheReadersScreen) {
+  // A white disc of radius r on black, in the middle of a w x h picture.
+  auto disc = [](int w, int h, int r) {
+    RgbPicture p{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3, 0)};
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (std::hypot(x + 0.5 - w / 2.0, y + 0.5 - h / 2.0) < r)
+          std::fill_n(&p.rgb[(std::size_t(y) * w + x) * 3], 3, 255);
+    return p;
+  };
+  const RgbPicture square = disc(300, 300, 140), wide = disc(600, 300, 100);
+  pixels::write_rgb_png(scratch() / "disc.png", 300, 300, square.rgb);
+  pixels::write_rgb_png(scratch() / "wide-disc.png", 600, 300, wide.rgb);
+  RgbPicture four_three{640, 480, {}};
+  for (int i = 0; i < 640 * 480; ++i) four_three.rgb.insert(four_three.rgb.end(), {200, 60, 30});
+  pixels::write_rgb_png(scratch() / "four-three.png", 640, 480, four_three.rgb);
+
+  struct Case {
+    const char* target;
+    const char* input;
+    const char* option;
+    bool round;  // the disc is round on the screen; else no pixel of the picture is black
+  };
+  const Case cases[] = {
+      {"title", "disc.png", "--fit", true},   {"title", "wide-disc.png", "--fill", true},
+      {"header", "disc.png", "--fit", true},  {"title", "four-three.png", "--fit", false},
+      {"title", "four-three.png", "", false}, {"title", "four-three.png", "--fill", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " from " + c.input + " " + c.option);
+    const fs::path out = scratch() / "shape.png";
+    const ToolRun r = tool(std::string("import ") + c.target + " " +
+                           (scratch() / c.input).string() + " -o " + out.string() + " " + c.option);
+    ASSERT_EQ(r.code, 0) << r.text;
+    const auto pic = pixels::read_indexed_png(out);
+    const int top = std::string(c.target) == "header" ? 2 : 0;
+    const int rows = std::string(c.target) == "header" ? 44 : pic.height;
+    int x0 = pic.width, x1 = -1, y0 = pic.height, y1 = -1, black = 0;
+    for (int y = top; y < top + rows; ++y) {
+      for (int x = 0; x < pic.width; ++x) {
+        if (std::string(c.target) == "title" && x <= 88 && y <= 46) continue;  // the menu frame
+        const auto& rgb = pic.palette[pic.pixels[std::size_t(y) * pic.width + x]];
+        if (rgb[0] + rgb[1] + rgb[2] < 60) ++black;
+        if (rgb[0] > 128)
+          x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+    if (c.round) {
+      const double across = (x1 - x0 + 1) * 5.0, down = (y1 - y0 + 1) * 6.0;
+      EXPECT_NEAR(across / down, 1.0, 0.04) << (x1 - x0 + 1) << " x " << (y1 - y0 + 1) << " pixels";
+    } else {
+      EXPECT_EQ(black, 0);
+    }
+  }
+}
+
+// One colour: nothing for libimagequant to choose; every place takes it.
+TEST(Import, TakesAPictureOfOneColour) {
+  struct Case {
+    const char* target;
+    std::uint8_t r, g, b;
+  };
+  const Case cases[] = {{"title", 200, 60, 30},
+                        {"header", 0, 0, 0},
+                        {"header", 200, 60, 30},
+                        {"cap-top", 255, 255, 255},
+                        {"cap-bottom", 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " of " + std::to_string(c.r) + " " + std::to_string(c.g) +
+                 " " + std::to_string(c.b));
+    RgbPicture p{64, 40, {}};
+    for (int i = 0; i < 64 * 40; ++i) p.rgb.insert(p.rgb.end(), {c.r, c.g, c.b});
+    pixels::write_rgb_png(scratch() / "plain.png", 64, 40, p.rgb);
+    const fs::path out = scratch() / "plain-out.png";
+    const ToolRun r = tool(std::string("import ") + c.target + " " +
+                           (scratch() / "plain.png").string() + " -o " + out.string());
+    ASSERT_EQ(r.code, 0) << r.text;
+    const auto pic = pixels::read_indexed_png(out);
+    const auto& got = pic.palette[pic.pixels[std::size_t(pic.height - 5) * pic.width + 70]];
+    EXPECT_NEAR(got[0], c.r, 40);
+    EXPECT_NEAR(got[1], c.g, 40);
+    EXPECT_NEAR(got[2], c.b, 40);
+  }
+}
+
+// A dither's pixels lie far from the input, their neighbourhoods close: the figure over 3 x 3
+// neighbourhoods shows it better than the nearest colours, pixel by pixel worse.
+TEST(Import, ErrorFigureJudgesADitherByWhatTheEyeBlends) {
+  RgbPicture ramp{320, 200, {}};
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      ramp.rgb.insert(ramp.rgb.end(), {static_cast<std::uint8_t>(x * 255 / 319),
+                                       static_cast<std::uint8_t>(y * 255 / 199), 128});
+  tools::ImportOptions o;
+  o.target = tools::ImportTarget::cap_top;  // eight fixed colours: coarse, so a dither shows
+  const auto nearest = tools::import_picture(ramp, o);
+  o.dither = true;
+  const auto dithered = tools::import_picture(ramp, o);
+  EXPECT_LT(dithered.blended_error, nearest.blended_error * 0.8);
+  EXPECT_GT(dithered.mean_error, nearest.mean_error);
+  EXPECT_LT(nearest.blended_error, nearest.mean_error + 1e-9);
+}
+
 TEST(Import, RefusesBadInputAndKeepsWhatWasThere) {
   const fs::path out = scratch() / "kept.png";
   { std::ofstream(out) << "the author's picture"; }
@@ -273,12 +445,70 @@ TEST(Import, RefusesBadInputAndKeepsWhatWasThere) {
     std::ofstream(scratch() / "cut.jpg", std::ios::binary)
         << std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
   }
+  // Damaged JPEGs, which libjpeg only warns of and would fill with a made-up rest: cut in half,
+  // a scan overwritten, and the 201 first bytes of one that declares 10048 x 9264 pixels.
+  const RgbPicture source = photo(300, 200);
+  write_jpeg(scratch() / "whole.jpg", source, false);
+  const auto whole = read_bytes(scratch() / "whole.jpg");
+  write_bytes(scratch() / "half.jpg", {whole.begin(), whole.begin() + whole.size() / 2});
+  auto scribbled = whole;
+  for (std::size_t i = whole.size() / 2; i < whole.size() / 2 + 40; ++i)
+    scribbled[i] = i % 2 ? 0x55 : 0xAA;
+  write_bytes(scratch() / "scribbled.jpg", scribbled);
+  auto huge = whole;
+  for (std::size_t i = 0; i + 8 < huge.size(); ++i) {
+    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {  // SOF0: height and width, big-endian
+      huge[i + 5] = 9264 >> 8, huge[i + 6] = 9264 & 0xFF;
+      huge[i + 7] = 10048 >> 8, huge[i + 8] = 10048 & 0xFF;
+      break;
+    }
+  }
+  huge.resize(201);
+  write_bytes(scratch() / "huge-cut.jpg", huge);
+  // A PNG whose header declares 8000 x 6000 pixels (48 million: more than import decodes).
+  {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, std::vector<std::uint8_t> data) {
+      const auto n = static_cast<std::uint32_t>(data.size());
+      for (int s : {24, 16, 8, 0}) png.push_back(static_cast<std::uint8_t>(n >> s));
+      data.insert(data.begin(), type, type + 4);
+      png.insert(png.end(), data.begin(), data.end());
+      const auto crc =
+          static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<unsigned>(data.size())));
+      for (int s : {24, 16, 8, 0}) png.push_back(static_cast<std::uint8_t>(crc >> s));
+    };
+    chunk("IHDR", {0, 0, 8000 >> 8, 8000 & 0xFF, 0, 0, 6000 >> 8, 6000 & 0xFF, 8, 2, 0, 0, 0});
+    std::vector<std::uint8_t> zeros(1000, 0), packed(1100);
+    uLongf packed_size = packed.size();
+    ASSERT_EQ(compress(packed.data(), &packed_size, zeros.data(), zeros.size()), Z_OK);
+    packed.resize(packed_size);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    write_bytes(scratch() / "huge.png", png);
+  }
+  {
+    std::uint8_t* out = nullptr;
+    const std::size_t n =
+        WebPEncodeRGB(source.rgb.data(), source.width, source.height, source.width * 3, 80, &out);
+    ASSERT_GT(n, 0u);
+    write_bytes(scratch() / "half.webp", {out, out + n / 2});
+    WebPFree(out);
+  }
   struct Case {
     std::string args;
     std::string message;
   };
   const Case cases[] = {
-      {"import title " + (scratch() / "text.txt").string(), "neither a PNG nor a JPEG"},
+      {"import title " + (scratch() / "half.jpg").string(),
+       "half.jpg: JPEG: Premature end of JPEG file"},
+      {"import title " + (scratch() / "scribbled.jpg").string(),
+       "scribbled.jpg: JPEG: Corrupt JPEG data"},
+      {"import title " + (scratch() / "huge-cut.jpg").string(),
+       "huge-cut.jpg: JPEG: Premature end"},
+      {"import title " + (scratch() / "huge.png").string(),
+       "8000 x 6000 pixels, more than the 40 million pixels import decodes"},
+      {"import title " + (scratch() / "half.webp").string(), "half.webp: WebP: "},
+      {"import title " + (scratch() / "text.txt").string(), "neither a PNG, a JPEG nor a WebP"},
       {"import title " + (scratch() / "missing.png").string(), "missing.png: cannot read"},
       {"import title " + (scratch() / "cut.jpg").string(), "cut.jpg: JPEG:"},
       {"import poster " + (scratch() / "text.txt").string(), "poster not in"},

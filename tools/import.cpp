@@ -1,119 +1,26 @@
 // Picture import: decoding, resampling, quantizing under each picture's colour rules.
 #include "tools/import.hpp"
 
-// clang-format off
-#include <cstdio>  // jpeglib.h needs FILE and size_t first
-#include <jpeglib.h>
-// clang-format on
 #include <libimagequant.h>
-#include <png.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
 #include "pixels/levels.hpp"
+#include "tools/commands.hpp"
 
 namespace vgazine::tools {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Larger inputs are refused rather than allocated: 100 million pixels.
-constexpr std::uint64_t kMostInputPixels = 100'000'000;
-
 constexpr std::array<std::uint8_t, 8> kCapColours{0, 2, 3, 4, 7, 8, 9, 15};
 constexpr std::uint8_t kHeaderBackground = 49;
-
-struct JpegError {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void on_jpeg_error(j_common_ptr info) {
-  auto* e = reinterpret_cast<JpegError*>(info->err);
-  (*info->err->format_message)(info, e->message);
-  std::longjmp(e->jump, 1);
-}
-
-// libjpeg reports errors by longjmp: nothing here has a destructor to skip.
-bool decode_jpeg(const unsigned char* data, unsigned long size, JpegError& error,
-                 jpeg_decompress_struct& info, unsigned char*& pixels, int& width, int& height) {
-  info.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = on_jpeg_error;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&info);
-    std::free(pixels);
-    pixels = nullptr;
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, data, size);
-  jpeg_read_header(&info, TRUE);
-  info.out_color_space = JCS_RGB;
-  jpeg_calc_output_dimensions(&info);
-  if (std::uint64_t{info.output_width} * info.output_height > kMostInputPixels) {
-    std::snprintf(error.message, sizeof error.message, "%u x %u pixels, too large",
-                  info.output_width, info.output_height);
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  jpeg_start_decompress(&info);
-  width = static_cast<int>(info.output_width);
-  height = static_cast<int>(info.output_height);
-  pixels = static_cast<unsigned char*>(std::malloc(std::size_t{info.output_width} * height * 3));
-  if (!pixels) {
-    std::snprintf(error.message, sizeof error.message, "out of memory");
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = pixels + std::size_t{info.output_scanline} * info.output_width * 3;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
-}
-
-RgbPicture read_jpeg(const fs::path& path, const std::vector<unsigned char>& bytes) {
-  JpegError error{};
-  jpeg_decompress_struct info{};
-  unsigned char* pixels = nullptr;
-  int width = 0, height = 0;
-  if (!decode_jpeg(bytes.data(), bytes.size(), error, info, pixels, width, height)) {
-    throw std::runtime_error(path.string() + ": JPEG: " + error.message);
-  }
-  std::unique_ptr<unsigned char, void (*)(void*)> owned(pixels, std::free);
-  RgbPicture p{width, height, {}};
-  p.rgb.assign(pixels, pixels + std::size_t(width) * height * 3);
-  return p;
-}
-
-RgbPicture read_png(const fs::path& path, const std::vector<unsigned char>& bytes) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  auto fail = [&] { return std::runtime_error(path.string() + ": PNG: " + image.message); };
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) throw fail();
-  std::unique_ptr<png_image, void (*)(png_image*)> owned(&image, png_image_free);
-  if (std::uint64_t{image.width} * image.height > kMostInputPixels) {
-    throw std::runtime_error(path.string() + ": " + std::to_string(image.width) + " x " +
-                             std::to_string(image.height) + " pixels, too large");
-  }
-  image.format = PNG_FORMAT_RGB;
-  RgbPicture p{static_cast<int>(image.width), static_cast<int>(image.height), {}};
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  const png_color black{0, 0, 0};
-  if (!png_image_finish_read(&image, &black, p.rgb.data(), 0, nullptr)) throw fail();
-  return p;
-}
 
 std::uint8_t level_of(std::uint8_t v8) {
   return static_cast<std::uint8_t>((v8 * 63 + 127) / 255);
@@ -142,6 +49,8 @@ void liq_check(liq_error e, const char* what) {
 std::vector<std::uint8_t> remap(const std::vector<std::uint8_t>& rgba, int width, int height,
                                 const std::vector<std::array<std::uint8_t, 3>>& palette,
                                 bool dither) {
+  // A picture of one colour: libimagequant wants two at least, and there is nothing to choose.
+  if (palette.size() == 1) return std::vector<std::uint8_t>(std::size_t(width) * height, 0);
   Liq<liq_attr> attr(liq_attr_create());
   liq_check(liq_set_max_colors(attr.get(), static_cast<int>(palette.size())), "max colours");
   Liq<liq_image> image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
@@ -226,89 +135,150 @@ bool in_menu_frame(int x, int y) {
   return x >= 1 && x <= 88 && y >= 1 && y <= 46;
 }
 
-// `in` brought to `w` x `h` as `fit` says.
-RgbPicture fit_into(const RgbPicture& in, int w, int h, Fit fit) {
-  if (fit == Fit::stretch) return resample(in, w, h);
-  const double sx = static_cast<double>(w) / in.width, sy = static_cast<double>(h) / in.height;
+// The reader shows its 320 x 200 screen at 4:3: a pixel is 5 units wide and 6 high. The input's
+// pixels are square.
+constexpr double kPixelWidth = 5, kPixelHeight = 6;
+
+// The part of the input that fills a box of `w` x `h` screen pixels, and the part of the box it
+// fills, as `fit` says.
+struct Mapping {
+  int cx, cy, cw, ch;  // in the input
+  int ox, oy, ow, oh;  // in the box
+};
+
+Mapping mapping_of(int in_w, int in_h, int w, int h, Fit fit) {
+  if (fit == Fit::stretch) return {0, 0, in_w, in_h, 0, 0, w, h};
+  // Input pixels to screen units, so that the shape is kept on the screen.
+  const double sx = w * kPixelWidth / in_w, sy = h * kPixelHeight / in_h;
   if (fit == Fit::crop) {
-    // The middle of the input with the box's shape.
+    // The middle of the input with the box's shape on the screen.
     const double s = std::max(sx, sy);
-    const int cw = std::clamp(static_cast<int>(std::lround(w / s)), 1, in.width);
-    const int ch = std::clamp(static_cast<int>(std::lround(h / s)), 1, in.height);
-    const int cx = (in.width - cw) / 2, cy = (in.height - ch) / 2;
-    RgbPicture cut{cw, ch, std::vector<std::uint8_t>(std::size_t(cw) * ch * 3)};
-    for (int y = 0; y < ch; ++y) {
-      const auto* from = &in.rgb[(std::size_t(y + cy) * in.width + cx) * 3];
-      std::copy(from, from + std::size_t(cw) * 3, &cut.rgb[std::size_t(y) * cw * 3]);
-    }
-    return resample(cut, w, h);
+    const int cw = std::clamp(static_cast<int>(std::lround(w * kPixelWidth / s)), 1, in_w);
+    const int ch = std::clamp(static_cast<int>(std::lround(h * kPixelHeight / s)), 1, in_h);
+    return {(in_w - cw) / 2, (in_h - ch) / 2, cw, ch, 0, 0, w, h};
   }
   const double s = std::min(sx, sy);
-  const int fw = std::clamp(static_cast<int>(std::lround(in.width * s)), 1, w);
-  const int fh = std::clamp(static_cast<int>(std::lround(in.height * s)), 1, h);
-  const RgbPicture small = resample(in, fw, fh);
+  const int fw = std::clamp(static_cast<int>(std::lround(in_w * s / kPixelWidth)), 1, w);
+  const int fh = std::clamp(static_cast<int>(std::lround(in_h * s / kPixelHeight)), 1, h);
+  return {0, 0, in_w, in_h, (w - fw) / 2, (h - fh) / 2, fw, fh};
+}
+
+// `in` brought to `w` x `h` as `fit` says; bars are black.
+RgbPicture fit_into(const RgbPicture& in, int w, int h, Fit fit) {
+  const Mapping m = mapping_of(in.width, in.height, w, h, fit);
+  if (m.cw == in.width && m.ch == in.height && m.ow == w && m.oh == h) return resample(in, w, h);
+  RgbPicture cut{m.cw, m.ch, std::vector<std::uint8_t>(std::size_t(m.cw) * m.ch * 3)};
+  for (int y = 0; y < m.ch; ++y) {
+    const auto* from = &in.rgb[(std::size_t(y + m.cy) * in.width + m.cx) * 3];
+    std::copy(from, from + std::size_t(m.cw) * 3, &cut.rgb[std::size_t(y) * m.cw * 3]);
+  }
+  const RgbPicture small = resample(cut, m.ow, m.oh);
+  if (m.ow == w && m.oh == h) return small;
   RgbPicture out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3, 0)};
-  const int ox = (w - fw) / 2, oy = (h - fh) / 2;
-  for (int y = 0; y < fh; ++y) {
-    std::copy(&small.rgb[std::size_t(y) * fw * 3], &small.rgb[std::size_t(y + 1) * fw * 3],
-              &out.rgb[(std::size_t(y + oy) * w + ox) * 3]);
+  for (int y = 0; y < m.oh; ++y) {
+    std::copy(&small.rgb[std::size_t(y) * m.ow * 3], &small.rgb[std::size_t(y + 1) * m.ow * 3],
+              &out.rgb[(std::size_t(y + m.oy) * w + m.ox) * 3]);
   }
   return out;
 }
 
-}  // namespace
-
-RgbPicture read_picture(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path.string() + ": cannot read");
-  const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
-  if (bytes.size() >= 8 && png_sig_cmp(bytes.data(), 0, 8) == 0) return read_png(path, bytes);
-  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-    return read_jpeg(path, bytes);
-  throw std::runtime_error(path.string() + ": neither a PNG nor a JPEG file");
-}
-
-RgbPicture resample(const RgbPicture& in, int width, int height) {
-  // One pass a direction: weights of a triangle whose half-width is the larger of one input
-  // pixel and one output step.
-  auto pass = [](const std::vector<float>& src, int n_in, int n_out, int lines, int stride_in,
-                 int step_in, int stride_out, int step_out, std::vector<float>& dst) {
-    const double scale = static_cast<double>(n_in) / n_out;
-    const double radius = std::max(1.0, scale);
-    for (int o = 0; o < n_out; ++o) {
-      const double centre = (o + 0.5) * scale - 0.5;
-      const int first = std::max(0, static_cast<int>(std::floor(centre - radius)) + 1);
-      const int last = std::min(n_in - 1, static_cast<int>(std::ceil(centre + radius)) - 1);
-      std::vector<float> w;
-      float sum = 0;
-      for (int i = first; i <= last; ++i) {
-        w.push_back(static_cast<float>(std::max(0.0, 1.0 - std::abs(i - centre) / radius)));
-        sum += w.back();
-      }
-      if (sum <= 0) {  // a point between samples, at the very edge
-        w.assign(1, 1.0f);
-        sum = 1;
-      }
-      for (int l = 0; l < lines; ++l) {
-        for (int c = 0; c < 3; ++c) {
-          float acc = 0;
-          for (int i = first; i < first + static_cast<int>(w.size()); ++i)
-            acc += w[static_cast<std::size_t>(i - first)] *
-                   src[std::size_t(l) * stride_in + std::size_t(i) * step_in + c];
-          dst[std::size_t(l) * stride_out + std::size_t(o) * step_out + c] = acc / sum;
+// The mean over `pixels` of the RGB distance between `a` and `b` (w x h x 3 each), pixel by
+// pixel with `radius` 0, else between the means of each pixel's (2 radius + 1)-square
+// neighbourhood; only pixels whose neighbourhood lies wholly within the counted ones count.
+double mean_distance(const std::vector<float>& a, const std::vector<float>& b, int w, int h,
+                     const std::vector<bool>& counted, int radius) {
+  double sum = 0;
+  long n = 0;
+  for (int y = radius; y < h - radius; ++y) {
+    for (int x = radius; x < w - radius; ++x) {
+      std::array<double, 3> ma{}, mb{};
+      bool inside = true;
+      for (int dy = -radius; dy <= radius && inside; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+          const std::size_t i = std::size_t(y + dy) * w + std::size_t(x + dx);
+          if (!counted[i]) {
+            inside = false;
+            break;
+          }
+          for (std::size_t c = 0; c < 3; ++c) ma[c] += a[i * 3 + c], mb[c] += b[i * 3 + c];
         }
       }
+      if (!inside) continue;
+      const double k = (2 * radius + 1) * (2 * radius + 1);
+      double d = 0;
+      for (std::size_t c = 0; c < 3; ++c) d += (ma[c] - mb[c]) * (ma[c] - mb[c]) / (k * k);
+      sum += std::sqrt(d), ++n;
     }
-  };
-  const std::vector<float> src(in.rgb.begin(), in.rgb.end());
+  }
+  return n ? sum / static_cast<double>(n) : 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The weights of one output sample: a triangle whose half-width is the larger of one input
+// pixel and one output step, over the input samples first .. first + weights.size() - 1.
+struct Taps {
+  int first = 0;
+  std::vector<float> weights;
+  float sum = 0;
+};
+
+std::vector<Taps> taps_of(int n_in, int n_out) {
+  std::vector<Taps> taps(static_cast<std::size_t>(n_out));
+  const double scale = static_cast<double>(n_in) / n_out;
+  const double radius = std::max(1.0, scale);
+  for (int o = 0; o < n_out; ++o) {
+    Taps& t = taps[static_cast<std::size_t>(o)];
+    const double centre = (o + 0.5) * scale - 0.5;
+    t.first = std::max(0, static_cast<int>(std::floor(centre - radius)) + 1);
+    const int last = std::min(n_in - 1, static_cast<int>(std::ceil(centre + radius)) - 1);
+    for (int i = t.first; i <= last; ++i) {
+      t.weights.push_back(static_cast<float>(std::max(0.0, 1.0 - std::abs(i - centre) / radius)));
+      t.sum += t.weights.back();
+    }
+    if (t.sum <= 0) {  // a point between samples, at the very edge
+      t.weights.assign(1, 1.0f);
+      t.sum = 1;
+    }
+  }
+  return taps;
+}
+
+}  // namespace
+
+RgbPicture resample(const RgbPicture& in, int width, int height) {
+  // Across each input row, then down the columns of the result: only one picture of
+  // width x in.height floats is held besides the input.
+  const auto across_taps = taps_of(in.width, width);
+  const auto down_taps = taps_of(in.height, height);
   std::vector<float> across(std::size_t(width) * in.height * 3);
-  pass(src, in.width, width, in.height, in.width * 3, 3, width * 3, 3, across);
-  std::vector<float> down(std::size_t(width) * height * 3);
-  // Columns as lines: a line is one column (3 floats apart), samples a row apart.
-  pass(across, in.height, height, width, 3, width * 3, 3, width * 3, down);
-  RgbPicture out{width, height, std::vector<std::uint8_t>(down.size())};
-  for (std::size_t i = 0; i < down.size(); ++i)
-    out.rgb[i] = static_cast<std::uint8_t>(std::clamp(std::lround(down[i]), 0L, 255L));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(in.height); ++y) {
+    const std::uint8_t* row = &in.rgb[y * static_cast<std::size_t>(in.width) * 3];
+    float* to = &across[y * static_cast<std::size_t>(width) * 3];
+    for (std::size_t o = 0; o < across_taps.size(); ++o) {
+      const Taps& t = across_taps[o];
+      for (std::size_t c = 0; c < 3; ++c) {
+        float acc = 0;
+        for (std::size_t i = 0; i < t.weights.size(); ++i)
+          acc += t.weights[i] * static_cast<float>(row[(std::size_t(t.first) + i) * 3 + c]);
+        to[o * 3 + c] = acc / t.sum;
+      }
+    }
+  }
+  RgbPicture out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+  const std::size_t stride = std::size_t(width) * 3;
+  for (std::size_t o = 0; o < down_taps.size(); ++o) {
+    const Taps& t = down_taps[o];
+    for (std::size_t j = 0; j < stride; ++j) {
+      float acc = 0;
+      for (std::size_t i = 0; i < t.weights.size(); ++i)
+        acc += t.weights[i] * across[(std::size_t(t.first) + i) * stride + j];
+      out.rgb[o * stride + j] =
+          static_cast<std::uint8_t>(std::clamp(std::lround(acc / t.sum), 0L, 255L));
+    }
+  }
   return out;
 }
 
@@ -322,6 +292,9 @@ std::optional<ImportTarget> parse_import_target(const std::string& name) {
 
 ImportResult import_picture(const RgbPicture& in, const ImportOptions& o) {
   if (in.width <= 0 || in.height <= 0) throw std::runtime_error("an empty picture");
+  // libimagequant quantizes with OpenMP; on at most 64,000 pixels its threads spin far longer
+  // than they work (3 s of CPU for 0.2 s), so it runs on one.
+  omp_set_num_threads(1);
   const Place place = place_of(o.target);
   const RgbPicture box = fit_into(in, place.w, place.h, o.fit);
   std::vector<std::uint8_t> rgba;
@@ -376,8 +349,9 @@ ImportResult import_picture(const RgbPicture& in, const ImportOptions& o) {
   r.picture.pixels.assign(std::size_t(place.width) * place.height,
                           o.target == ImportTarget::header ? kHeaderBackground : 0);
   std::vector<bool> used(256);
-  double error = 0;
-  int counted = 0;
+  const std::size_t box_pixels = std::size_t(box.width) * box.height;
+  std::vector<float> wanted(box.rgb.begin(), box.rgb.end()), got(box_pixels * 3);
+  std::vector<bool> counted(box_pixels);
   for (int y = 0; y < box.height; ++y) {
     for (int x = 0; x < box.width; ++x) {
       const std::size_t i = std::size_t(y) * box.width + x;
@@ -386,13 +360,8 @@ ImportResult import_picture(const RgbPicture& in, const ImportOptions& o) {
       const std::uint8_t slot = slots[indices[i]];
       r.picture.pixels[std::size_t(py) * place.width + px] = slot;
       used[slot] = true;
-      double d = 0;
-      for (int c = 0; c < 3; ++c) {
-        const double diff = double(box.rgb[i * 3 + c]) - palette[slot][static_cast<std::size_t>(c)];
-        d += diff * diff;
-      }
-      error += std::sqrt(d);
-      ++counted;
+      counted[i] = true;
+      for (std::size_t c = 0; c < 3; ++c) got[i * 3 + c] = palette[slot][c];
     }
   }
   if (o.target == ImportTarget::title) {
@@ -404,9 +373,17 @@ ImportResult import_picture(const RgbPicture& in, const ImportOptions& o) {
       }
     }
   }
-  r.mean_error = counted ? error / counted : 0;
+  r.mean_error = mean_distance(wanted, got, box.width, box.height, counted, 0);
+  r.blended_error = mean_distance(wanted, got, box.width, box.height, counted, 1);
   r.colours = static_cast<int>(std::count(used.begin(), used.end(), true));
   return r;
+}
+
+double least_decode_scale(int width, int height, const ImportOptions& o) {
+  const Place place = place_of(o.target);
+  const Mapping m = mapping_of(width, height, place.w, place.h, o.fit);
+  const double step = std::max(static_cast<double>(m.ow) / m.cw, static_cast<double>(m.oh) / m.ch);
+  return std::min(1.0, 2 * step);
 }
 
 void add_import_command(CLI::App& app, int& code) {
@@ -417,20 +394,30 @@ void add_import_command(CLI::App& app, int& code) {
   auto args = std::make_shared<Args>();
   auto* cmd = app.add_subcommand(
       "import",
-      "bring a PNG or JPEG picture into an issue folder as its title, header or a menu cap: "
-      "scaled and quantized under that picture's colour rules");
+      "bring a PNG, JPEG or WebP picture into an issue folder as its title, header or a menu "
+      "cap: scaled and quantized under that picture's colour rules. By default the picture is "
+      "stretched to its place and mapped to the nearest colours; --fit and --fill keep its shape "
+      "as the reader shows it (320 x 200 at 4:3, a pixel 5 wide to 6 high)");
   cmd->add_option("PICTURE", args->target,
                   "title (320 x 200), header (320 x 48), cap-top or "
                   "cap-bottom (80 x 16)")
       ->required()
       ->check(CLI::IsMember({"title", "header", "cap-top", "cap-bottom"}));
-  cmd->add_option("IN", args->in, "the picture to bring in: PNG or JPEG, any size")->required();
+  cmd->add_option("IN", args->in,
+                  "the picture to bring in: PNG, JPEG or still WebP, up to 100 million pixels")
+      ->required();
   cmd->add_option("-o,--output", args->out,
                   "the PNG to write, e.g. issue/title.png; its palette is the picture's")
       ->required();
-  auto* fit = cmd->add_flag("--fit", args->fit, "keep the shape, with black bars (letterbox)");
-  cmd->add_flag("--fill", args->fill, "keep the shape, cropping what overhangs")->excludes(fit);
-  cmd->add_flag("--dither", args->dither, "dither (error diffusion) instead of nearest colours");
+  auto* fit = cmd->add_flag("--fit", args->fit,
+                            "keep the shape on the reader's screen, with black bars (letterbox) "
+                            "instead of stretching");
+  cmd->add_flag("--fill", args->fill,
+                "keep the shape on the reader's screen, cropping what overhangs, instead of "
+                "stretching")
+      ->excludes(fit);
+  cmd->add_flag("--dither", args->dither,
+                "dither (error diffusion) instead of the nearest colours");
   cmd->callback([args, &code] {
     code = 2;
     ImportOptions o;
@@ -456,22 +443,20 @@ void add_import_command(CLI::App& app, int& code) {
       }
     }
     try {
-      const RgbPicture in = read_picture(args->in);
+      const RgbPicture in =
+          read_picture(args->in, [&o](int w, int h) { return least_decode_scale(w, h, o); });
       const ImportResult r = import_picture(in, o);
-      const fs::path part = out.string() + ".part";
-      try {
-        pixels::write_indexed_png(part, r.picture);
-        fs::rename(part, out);
-      } catch (...) {
-        std::error_code ec;
-        fs::remove(part, ec);
-        throw;
-      }
-      char error[32];
-      std::snprintf(error, sizeof error, "%.2f", r.mean_error);
+      OutputFile file(out);
+      pixels::write_indexed_png(file.temporary(), r.picture);
+      file.commit();
+      char error[96];
+      std::snprintf(error, sizeof error, "%.2f a pixel, %.2f over 3 x 3 neighbourhoods",
+                    r.mean_error, r.blended_error);
       std::cout << "wrote " << args->out << ": " << args->target << " " << r.picture.width << " x "
-                << r.picture.height << " from " << in.width << " x " << in.height << ", "
-                << r.colours << " colours, entries 0..15 from " << shared_from
+                << r.picture.height << " from " << in.file_width << " x " << in.file_height;
+      if (in.width != in.file_width)
+        std::cout << " (decoded at " << in.width << " x " << in.height << ")";
+      std::cout << ", " << r.colours << " colours, entries 0..15 from " << shared_from
                 << ", mean colour error " << error << " (RGB distance, 0..441)\n";
       code = 0;
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
-// Pictures of any size brought into an issue: read (PNG through libpng, JPEG through libjpeg),
-// scaled to the size of the picture they become, and quantized with libimagequant under that
-// picture's colour rules, so that the issue's build takes the result as it stands.
+// Pictures of any size brought into an issue: read (`picture_file`), scaled to the size of the
+// picture they become as the reader shows it (a pixel of its screen is 5 wide to 6 high), and
+// quantized with libimagequant under that picture's colour rules, so that the issue's build
+// takes the result as it stands.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -13,18 +14,9 @@
 #include <vector>
 
 #include "pixels/png_io.hpp"
+#include "tools/picture_file.hpp"
 
 namespace vgazine::tools {
-
-struct RgbPicture {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgb;  // 3 bytes a pixel, row-major
-};
-
-// Reads a PNG of any colour type (transparency composed over black) or a JPEG (greyscale or
-// colour), told apart by their first bytes. Throws std::runtime_error naming the file.
-RgbPicture read_picture(const std::filesystem::path& path);
 
 // `in` resampled to `width` x `height` with a triangle filter as wide as the scale step, so that
 // a reduction averages every input pixel it covers.
@@ -33,8 +25,8 @@ RgbPicture resample(const RgbPicture& in, int width, int height);
 enum class ImportTarget { title, header, cap_top, cap_bottom };
 std::optional<ImportTarget> parse_import_target(const std::string& name);
 
-// How a picture of another shape fills its place: stretched, letterboxed (--fit) or cropped
-// (--fill).
+// How a picture of another shape fills its place: stretched (the default), or with its shape
+// kept on the reader's screen, letterboxed (--fit) or cropped (--fill).
 enum class Fit { stretch, letterbox, crop };
 
 struct ImportOptions {
@@ -47,11 +39,19 @@ struct ImportOptions {
 
 struct ImportResult {
   pixels::IndexedPicture picture;  // 256 palette entries, levels on the colour table's grid
-  double mean_error = 0;           // mean RGB distance (0..441) over the picture's own pixels
-  int colours = 0;                 // palette entries the picture's own pixels use
+  // Mean RGB distance (0..441) from the scaled input over the picture's own pixels: pixel by
+  // pixel, and between the means of each pixel's 3 x 3 neighbourhood, as the eye blends a
+  // dither (whose pixels lie far from the input but whose neighbourhoods come close).
+  double mean_error = 0;
+  double blended_error = 0;
+  int colours = 0;  // palette entries the picture's own pixels use
 };
 
 ImportResult import_picture(const RgbPicture& in, const ImportOptions& options);
+
+// The least scale at which a picture of `width` x `height` may be decoded for `options` and
+// still give every pixel of its place two of its own across and down (1: none).
+double least_decode_scale(int width, int height, const ImportOptions& options);
 
 // `vgazine-tool import`.
 void add_import_command(CLI::App& app, int& code);
