@@ -76,22 +76,44 @@ TEST(Wrap, ReflowsProseAndKeepsPreformattedBlocks) {
       {"a dash goes down with the word before it", "ab cd ef - gh\n", 8, false, "ab cd\nef - gh\n"},
       {"a word longer than the width has a line of its own", "a\nдлинноеслово b\n", 5, true,
        "a\nдлинноеслово\nb\n"},
+      {"a stage direction after a sentence begins a line",
+       "- Уложится.\n(Бабушка уходит.)\nДальше.\n", 64, false,
+       "- Уложится.\n(Бабушка уходит.) Дальше.\n"},
+      // A text laid out already, by this tool or by an author's rules of their own, is kept.
+      {"justified lines an author laid out: a number kept with its unit, a dash at a start",
+       "весь  кадр  40 МГц\n-   это  много,  и\nконец.\n", 18, true,
+       "весь  кадр  40 МГц\n-   это  много,  и\nконец.\n"},
+      {"a justified line left short by an edit is reflowed", "один  два  три\nчетыре\nпять\n", 14,
+       true, "один  два  три\nчетыре пять\n"},
+      {"a justified line made long by an edit is reflowed", "один  два три  пять\nшесть\n", 14,
+       true, "один  два  три\nпять шесть\n"},
+      {"ragged lines whose breaks a reflow would keep", "один два три\nчетыре пять\n", 14, false,
+       "один два три\nчетыре пять\n"},
+      {"a ragged line the next word still fits on", "один два\nтри четыре\n", 14, false,
+       "один два три\nчетыре\n"},
+      {"a justified text wrapped without --justify gets single spaces", "один  два  три\nчетыре\n",
+       14, false, "один два три\nчетыре\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tools::wrap_text(c.in, c.width, c.justify), c.out) << c.name;
   }
 }
 
-// The shipped articles: every preformatted line comes out as it went in, in order; prose lines
-// keep the width; and a second run changes nothing.
+// The shipped articles, justified already, come out of a justified wrap unchanged; ragged, every
+// preformatted line comes out as it went in, in order; prose lines keep the width; and a second
+// run changes nothing.
 TEST(Wrap, ShippedArticlesKeepTheirListingsAndTablesAndWrapOnlyOnce) {
   for (int k = 0; k < 27; ++k) {
     const auto path = fs::path(VGAZINE_SOURCE_DIR) / "issue" / "articles" /
                       ((k < 10 ? "0" : "") + std::to_string(k) + ".txt");
     const std::string source = read(path);
     ASSERT_FALSE(source.empty()) << path;
-    const std::string once = tools::wrap_text(source, 64, true);
-    EXPECT_EQ(tools::wrap_text(once, 64, true), once) << path;
+    EXPECT_EQ(tools::wrap_text(source, 64, true), source) << path << " changed";
+    const std::string once = tools::wrap_text(source, 64, false);
+    EXPECT_EQ(tools::wrap_text(once, 64, false), once) << path;
+    EXPECT_EQ(tools::wrap_text(once, 64, true),
+              tools::wrap_text(tools::wrap_text(once, 64, true), 64, true))
+        << path;
     const auto out = lines_of(once);
     std::size_t at = 0;
     int kept = 0;
@@ -169,6 +191,8 @@ TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink("article.txt", link);
   write(dir / "latin1.txt", "ok\n\n  caf\xE9\n");
+  const auto shipped = dir / "11.txt";
+  fs::copy_file(fs::path(VGAZINE_SOURCE_DIR) / "issue" / "articles" / "11.txt", shipped);
 
   struct Case {
     const char* name;
@@ -183,6 +207,8 @@ TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
       {"in place through a link", "wrap --in-place " + link.string(), "", 0,
        "wrote " + link.string() + "\n", ""},
       {"in place again", "wrap -i " + file.string(), "", 0, file.string() + ": unchanged\n", ""},
+      {"a shipped article, justified again", "wrap --justify -i " + shipped.string(), "", 0,
+       shipped.string() + ": unchanged\n", ""},
       {"--in-place with standard input", "wrap -i -", "a\n", 2, "",
        "error: --in-place rewrites a file; it cannot be used with \"-\""},
       {"invalid UTF-8 from a file", "wrap " + (dir / "latin1.txt").string(), "", 1, "",
@@ -205,7 +231,7 @@ TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
   EXPECT_EQ(read(dir / "latin1.txt"), "ok\n\n  caf\xE9\n");
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
-  EXPECT_EQ(entries, 3u) << "no temporary file is left behind";
+  EXPECT_EQ(entries, 4u) << "no temporary file is left behind";
   fs::remove_all(dir);
 }
 

@@ -42,11 +42,13 @@ bool ends_sentence(std::string_view line) {
   return false;
 }
 
-// After a line that ends a sentence, a line that begins with a dash (dialogue, a dash list) or
-// with a speaker's mark of one or two letters and a colon ("В:", "О:") begins a new line of the
-// text. A dash after a word that goes on is a line break an author left in a sentence.
+// After a line that ends a sentence, a line that begins with a dash (dialogue, a dash list),
+// with a parenthesis (a stage direction) or with a speaker's mark of one or two letters and a
+// colon ("В:", "О:") begins a new line of the text. A dash after a word that goes on is a line
+// break an author left in a sentence.
 bool begins_new_line(std::string_view previous, std::string_view line) {
   if (!ends_sentence(previous)) return false;
+  if (line.starts_with('(')) return true;
   const std::string_view first = line.substr(0, line.find(' '));
   if (is_dash(first)) return true;
   if (!first.ends_with(':')) return false;
@@ -119,8 +121,41 @@ void reflow(const std::vector<std::string_view>& lines, int width, bool justify,
   }
 }
 
+int first_word_length(std::string_view line) {
+  return utf8_length(line.substr(0, line.find(' ')));
+}
+
+// Whether `run` is laid out already, as a reflow would leave it or as an author (or another
+// tool) left it with rules of their own (a number kept with its unit, a line that begins with a
+// dash): no line wider than `width` but a single word, no line that the next one's first word
+// would still fit on, and with `justify` every line but the last exactly `width` wide; without,
+// single spaces. Such a run is kept as it is, so that wrapping a wrapped text changes nothing.
+bool laid_out(const std::vector<std::string_view>& run, int width, bool justify) {
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const std::string_view line = run[i];
+    const bool one_word = line.find(' ') == line.npos;
+    const int length = utf8_length(line);
+    if (line.ends_with(' ') || (length > width && !one_word)) return false;
+    if (!justify && line.find("  ") != line.npos) return false;
+    if (i + 1 == run.size()) break;
+    if (justify && !one_word && length != width) return false;
+    if (length + 1 + first_word_length(run[i + 1]) <= width) return false;
+  }
+  return true;
+}
+
+void keep_or_reflow(const std::vector<std::string_view>& run, int width, bool justify,
+                    std::string& out) {
+  if (laid_out(run, width, justify)) {
+    for (const auto line : run) (out += line) += "\n";
+  } else {
+    reflow(run, width, justify, out);
+  }
+}
+
 // One paragraph: kept whole when preformatted, otherwise reflowed in runs that each begin at
-// the paragraph's start or at a line that begins a new line of the text.
+// the paragraph's start or at a line that begins a new line of the text; a run laid out
+// already is kept.
 void flush(std::vector<std::string_view>& paragraph, int width, bool justify, std::string& out) {
   if (paragraph.empty()) return;
   bool keep = false;
@@ -131,12 +166,12 @@ void flush(std::vector<std::string_view>& paragraph, int width, bool justify, st
     std::vector<std::string_view> run;
     for (const auto line : paragraph) {
       if (!run.empty() && begins_new_line(run.back(), line)) {
-        reflow(run, width, justify, out);
+        keep_or_reflow(run, width, justify, out);
         run.clear();
       }
       run.push_back(line);
     }
-    reflow(run, width, justify, out);
+    keep_or_reflow(run, width, justify, out);
   }
   paragraph.clear();
 }
