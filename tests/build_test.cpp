@@ -96,6 +96,12 @@ TEST(BuildArticle, RefusesBadSourcesWithTheirMessages) {
             "abc\xE2\x80\x94"
             "def"),
        "13.txt, line 4, column 4: \"\xE2\x80\x94\" is not in code page 866"},
+      {"the second of two such characters, with its substitute",
+       with(3,
+            "abc\xE2\x80\x94"
+            "d\xE2\x80\xA6"),
+       "13.txt, line 4, column 6: \"\xE2\x80\xA6\" is not in code page 866; write ... instead "
+       "(wrap --substitute does)"},
       {"a tab", with(2, "ab\tc"), "13.txt, line 3, column 3: control character 9"},
       {"a carriage return", with(5, "text\r"), "13.txt, line 6, column 5: carriage return"},
       {"a no-break space",

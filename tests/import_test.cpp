@@ -446,7 +446,8 @@ TEST(Import, RefusesBadInputAndKeepsWhatWasThere) {
         << std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
   }
   // Damaged JPEGs, which libjpeg only warns of and would fill with a made-up rest: cut in half,
-  // a scan overwritten, and the 201 first bytes of one that declares 10048 x 9264 pixels.
+  // a scan overwritten, and one that declares 10048 x 9264 pixels and ends early in its scan
+  // (it cost 1.4 GB and 3 s, decoded in full from almost nothing).
   const RgbPicture source = photo(300, 200);
   write_jpeg(scratch() / "whole.jpg", source, false);
   const auto whole = read_bytes(scratch() / "whole.jpg");
@@ -463,7 +464,12 @@ TEST(Import, RefusesBadInputAndKeepsWhatWasThere) {
       break;
     }
   }
-  huge.resize(201);
+  for (std::size_t i = 0; i + 1 < huge.size(); ++i) {
+    if (huge[i] == 0xFF && huge[i + 1] == 0xDA) {  // SOS: a few bytes of the scan are kept
+      huge.resize(i + 24);
+      break;
+    }
+  }
   write_bytes(scratch() / "huge-cut.jpg", huge);
   // A PNG whose header declares 8000 x 6000 pixels (48 million: more than import decodes).
   {

@@ -134,6 +134,33 @@ TEST(Wrap, ShippedArticlesKeepTheirListingsAndTablesAndWrapOnlyOnce) {
   }
 }
 
+// Every character of a line that code page 866 lacks is found at once, each with the substitute
+// usually written for it; substitute_usual writes them.
+TEST(Wrap, CharactersOutsideCodePage866AndTheirUsualSubstitutes) {
+  const auto r = tools::utf8_to_cp866("«Да — это…» и € “x” ‘y’");
+  struct Miss {
+    int column;
+    const char* character;
+    const char* substitute;
+  };
+  const Miss want[] = {{1, "«", "\""},  {5, "—", "-"},  {10, "…", "..."},
+                       {11, "»", "\""}, {15, "€", ""},  {17, "“", "\""},
+                       {19, "”", "\""}, {21, "‘", "'"}, {23, "’", "'"}};
+  ASSERT_EQ(r.missing.size(), std::size(want));
+  for (std::size_t i = 0; i < r.missing.size(); ++i) {
+    EXPECT_EQ(r.missing[i].column, want[i].column) << i;
+    EXPECT_EQ(r.missing[i].character, want[i].character) << i;
+    EXPECT_EQ(r.missing[i].substitute, want[i].substitute) << i;
+  }
+  EXPECT_EQ(r.bad_column, 1);
+  EXPECT_TRUE(r.bytes.empty());
+  int count = 0;
+  EXPECT_EQ(tools::substitute_usual("«Да — это…»\u00A0и € – ‐", count), "\"Да - это...\" и € - -");
+  EXPECT_EQ(count, 7);
+  EXPECT_EQ(tools::substitute_usual("обычный текст", count), "обычный текст");
+  EXPECT_EQ(count, 0);
+}
+
 TEST(Wrap, FindsTheFirstByteThatIsNotUtf8) {
   struct Case {
     const char* name;
@@ -217,6 +244,10 @@ TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
        "error: standard input, line 1, column 1: not UTF-8"},
       {"a missing file", "wrap " + (dir / "none.txt").string(), "", 2, "", "none.txt: cannot read"},
       {"a folder", "wrap " + dir.string(), "", 2, "", ": cannot read"},
+      {"characters code page 866 lacks, each named", "wrap -", "a — b…\n", 0, "a — b…\n",
+       "standard input, line 1, column 6: \"…\" is not in code page 866; write ... instead"},
+      {"--substitute writes the usual substitutes", "wrap --substitute -", "«a — b…»\n", 0,
+       "\"a - b...\"\n", "standard input: 4 characters replaced by the usual substitutes"},
   };
   for (const auto& c : cases) {
     const Output o = tool(c.args, c.input);

@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -79,13 +80,72 @@ Cp866Result utf8_to_cp866(std::string_view utf8) {
   Converter conv("CP866", "UTF-8");
   std::string out;
   Cp866Result result;
-  if (const auto bad = conv.run(in, out)) {
-    result.bad_column = utf8_length(std::string_view(in).substr(0, *bad)) + 1;
-    result.bad_character = in.substr(*bad, utf8_char_size(static_cast<unsigned char>(in[*bad])));
+  // Past each character it lacks, the conversion goes on, so that all of them are found.
+  std::size_t from = 0;
+  while (const auto bad = conv.run(std::string_view(in).substr(from), out)) {
+    const std::size_t at = from + *bad;
+    Cp866Miss miss;
+    miss.column = utf8_length(std::string_view(in).substr(0, at)) + 1;
+    miss.character = in.substr(at, utf8_char_size(static_cast<unsigned char>(in[at])));
+    miss.substitute = usual_substitute(miss.character);
+    result.missing.push_back(std::move(miss));
+    from = at + result.missing.back().character.size();
+  }
+  if (!result.missing.empty()) {
+    result.bad_column = result.missing.front().column;
+    result.bad_character = result.missing.front().character;
     return result;
   }
   result.bytes.assign(out.begin(), out.end());
   return result;
+}
+
+namespace {
+
+struct Substitute {
+  std::string_view character, instead;
+};
+constexpr Substitute kUsual[] = {
+    {"\u2014", "-"},  {"\u2013", "-"},   {"\u2012", "-"},  {"\u2010", "-"},  {"\u2011", "-"},
+    {"\u2212", "-"},  {"\u2026", "..."}, {"\u00AB", "\""}, {"\u00BB", "\""}, {"\u201C", "\""},
+    {"\u201D", "\""}, {"\u201E", "\""},  {"\u201F", "\""}, {"\u2033", "\""}, {"\u2018", "'"},
+    {"\u2019", "'"},  {"\u201A", "'"},   {"\u2032", "'"},  {"\u00A0", " "},  {"\u2009", " "},
+    {"\u202F", " "},  {"\u2002", " "},   {"\u2003", " "},  {"\u00D7", "x"},  {"\u2264", "<="},
+    {"\u2265", ">="},
+};
+
+}  // namespace
+
+std::string_view usual_substitute(std::string_view character) {
+  for (const auto& s : kUsual)
+    if (s.character == character) return s.instead;
+  return {};
+}
+
+std::string substitute_usual(std::string_view utf8, int& count) {
+  std::string out;
+  count = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t n =
+        std::min(utf8_char_size(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+    const std::string_view c = utf8.substr(i, n);
+    const std::string_view instead = usual_substitute(c);
+    if (instead.empty()) {
+      out += c;
+    } else {
+      out += instead;
+      ++count;
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::string substitute_hint(std::string_view character) {
+  const std::string_view instead = usual_substitute(character);
+  if (instead.empty()) return {};
+  return "; write " + (instead == " " ? std::string("a space") : std::string(instead)) +
+         " instead (wrap --substitute does)";
 }
 
 std::string cp866_to_utf8(const std::vector<std::uint8_t>& bytes) {

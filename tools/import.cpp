@@ -1,9 +1,6 @@
 // Picture import: decoding, resampling, quantizing under each picture's colour rules.
 #include "tools/import.hpp"
 
-#include <libimagequant.h>
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 
 #include "pixels/levels.hpp"
 #include "tools/commands.hpp"
+#include "tools/quantize.hpp"
 
 namespace vgazine::tools {
 namespace {
@@ -21,96 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr std::array<std::uint8_t, 8> kCapColours{0, 2, 3, 4, 7, 8, 9, 15};
 constexpr std::uint8_t kHeaderBackground = 49;
-
-std::uint8_t level_of(std::uint8_t v8) {
-  return static_cast<std::uint8_t>((v8 * 63 + 127) / 255);
-}
-
-// The 8-bit colour that the colour table shows for `c`'s nearest levels.
-std::array<std::uint8_t, 3> on_grid(std::array<std::uint8_t, 3> c) {
-  for (auto& v : c) v = pixels::widen_level(level_of(v));
-  return c;
-}
-
-struct LiqDeleter {
-  void operator()(liq_attr* a) const { liq_attr_destroy(a); }
-  void operator()(liq_image* i) const { liq_image_destroy(i); }
-  void operator()(liq_result* r) const { liq_result_destroy(r); }
-};
-template <class T>
-using Liq = std::unique_ptr<T, LiqDeleter>;
-
-void liq_check(liq_error e, const char* what) {
-  if (e != LIQ_OK) throw std::runtime_error(std::string("libimagequant: ") + what + " failed");
-}
-
-// The indices of `rgba` (width x height) in `palette`, chosen by libimagequant's remapping
-// (with dithering or not). The palette goes in as fixed colours, so it comes out unchanged.
-std::vector<std::uint8_t> remap(const std::vector<std::uint8_t>& rgba, int width, int height,
-                                const std::vector<std::array<std::uint8_t, 3>>& palette,
-                                bool dither) {
-  // A picture of one colour: libimagequant wants two at least, and there is nothing to choose.
-  if (palette.size() == 1) return std::vector<std::uint8_t>(std::size_t(width) * height, 0);
-  Liq<liq_attr> attr(liq_attr_create());
-  liq_check(liq_set_max_colors(attr.get(), static_cast<int>(palette.size())), "max colours");
-  Liq<liq_image> image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
-  if (!image) throw std::runtime_error("libimagequant: cannot take the picture");
-  for (const auto& c : palette)
-    liq_check(liq_image_add_fixed_color(image.get(), {c[0], c[1], c[2], 255}), "fixed colour");
-  liq_result* raw = nullptr;
-  liq_check(liq_image_quantize(image.get(), attr.get(), &raw), "remapping");
-  Liq<liq_result> result(raw);
-  liq_check(liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f), "dithering");
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height);
-  liq_check(liq_write_remapped_image(result.get(), image.get(), out.data(), out.size()),
-            "remapping");
-  // The result's palette holds the fixed colours in an order of its own.
-  const liq_palette* got = liq_get_palette(result.get());
-  std::array<std::uint8_t, 256> slot{};
-  for (unsigned i = 0; i < got->count; ++i) {
-    const liq_color c = got->entries[i];
-    const auto at =
-        std::find(palette.begin(), palette.end(), std::array<std::uint8_t, 3>{c.r, c.g, c.b});
-    if (at == palette.end()) throw std::runtime_error("libimagequant changed a fixed colour");
-    slot[i] = static_cast<std::uint8_t>(at - palette.begin());
-  }
-  for (auto& p : out) p = slot[p];
-  return out;
-}
-
-// Up to `count` colours for `rgba`, on the colour table's grid; `fixed` among them. Pixels of
-// `importance` 0 have no say.
-std::vector<std::array<std::uint8_t, 3>> choose_colours(
-    const std::vector<std::uint8_t>& rgba, int width, int height, int count,
-    const std::vector<std::array<std::uint8_t, 3>>& fixed,
-    std::vector<std::uint8_t>* importance = nullptr) {
-  Liq<liq_attr> attr(liq_attr_create());
-  liq_check(liq_set_max_colors(attr.get(), count), "max colours");
-  liq_check(liq_set_min_posterization(attr.get(), 2), "posterization");  // 6-bit levels
-  liq_check(liq_set_speed(attr.get(), 3), "speed");
-  Liq<liq_image> image(liq_image_create_rgba(attr.get(), rgba.data(), width, height, 0));
-  if (!image) throw std::runtime_error("libimagequant: cannot take the picture");
-  if (importance) {
-    liq_check(liq_image_set_importance_map(image.get(), importance->data(), importance->size(),
-                                           LIQ_COPY_PIXELS),
-              "importance map");
-  }
-  for (const auto& c : fixed)
-    liq_check(liq_image_add_fixed_color(image.get(), {c[0], c[1], c[2], 255}), "fixed colour");
-  liq_result* raw = nullptr;
-  liq_check(liq_image_quantize(image.get(), attr.get(), &raw), "quantization");
-  Liq<liq_result> result(raw);
-  const liq_palette* got = liq_get_palette(result.get());
-  std::vector<std::array<std::uint8_t, 3>> colours;
-  for (unsigned i = 0; i < got->count; ++i) {
-    const auto c = on_grid({got->entries[i].r, got->entries[i].g, got->entries[i].b});
-    if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
-  }
-  for (const auto& c : fixed) {
-    if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
-  }
-  return colours;
-}
 
 // Where the imported picture goes inside the picture it becomes.
 struct Place {
@@ -166,13 +74,7 @@ Mapping mapping_of(int in_w, int in_h, int w, int h, Fit fit) {
 // `in` brought to `w` x `h` as `fit` says; bars are black.
 RgbPicture fit_into(const RgbPicture& in, int w, int h, Fit fit) {
   const Mapping m = mapping_of(in.width, in.height, w, h, fit);
-  if (m.cw == in.width && m.ch == in.height && m.ow == w && m.oh == h) return resample(in, w, h);
-  RgbPicture cut{m.cw, m.ch, std::vector<std::uint8_t>(std::size_t(m.cw) * m.ch * 3)};
-  for (int y = 0; y < m.ch; ++y) {
-    const auto* from = &in.rgb[(std::size_t(y + m.cy) * in.width + m.cx) * 3];
-    std::copy(from, from + std::size_t(m.cw) * 3, &cut.rgb[std::size_t(y) * m.cw * 3]);
-  }
-  const RgbPicture small = resample(cut, m.ow, m.oh);
+  const RgbPicture small = resample(in, {m.cx, m.cy, m.cw, m.ch}, m.ow, m.oh);
   if (m.ow == w && m.oh == h) return small;
   RgbPicture out{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3, 0)};
   for (int y = 0; y < m.oh; ++y) {
@@ -249,13 +151,20 @@ std::vector<Taps> taps_of(int n_in, int n_out) {
 }  // namespace
 
 RgbPicture resample(const RgbPicture& in, int width, int height) {
-  // Across each input row, then down the columns of the result: only one picture of
-  // width x in.height floats is held besides the input.
-  const auto across_taps = taps_of(in.width, width);
-  const auto down_taps = taps_of(in.height, height);
-  std::vector<float> across(std::size_t(width) * in.height * 3);
-  for (std::size_t y = 0; y < static_cast<std::size_t>(in.height); ++y) {
-    const std::uint8_t* row = &in.rgb[y * static_cast<std::size_t>(in.width) * 3];
+  return resample(in, {0, 0, in.width, in.height}, width, height);
+}
+
+RgbPicture resample(const RgbPicture& in, Region part, int width, int height) {
+  // Across each row of the part, then down the columns of the result: only one picture of
+  // width x part.h floats is held besides the input.
+  const auto across_taps = taps_of(part.w, width);
+  const auto down_taps = taps_of(part.h, height);
+  std::vector<float> across(std::size_t(width) * part.h * 3);
+  for (std::size_t y = 0; y < static_cast<std::size_t>(part.h); ++y) {
+    const std::uint8_t* row =
+        &in.rgb[((y + static_cast<std::size_t>(part.y)) * static_cast<std::size_t>(in.width) +
+                 static_cast<std::size_t>(part.x)) *
+                3];
     float* to = &across[y * static_cast<std::size_t>(width) * 3];
     for (std::size_t o = 0; o < across_taps.size(); ++o) {
       const Taps& t = across_taps[o];
@@ -292,9 +201,6 @@ std::optional<ImportTarget> parse_import_target(const std::string& name) {
 
 ImportResult import_picture(const RgbPicture& in, const ImportOptions& o) {
   if (in.width <= 0 || in.height <= 0) throw std::runtime_error("an empty picture");
-  // libimagequant quantizes with OpenMP; on at most 64,000 pixels its threads spin far longer
-  // than they work (3 s of CPU for 0.2 s), so it runs on one.
-  omp_set_num_threads(1);
   const Place place = place_of(o.target);
   const RgbPicture box = fit_into(in, place.w, place.h, o.fit);
   std::vector<std::uint8_t> rgba;

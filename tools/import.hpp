@@ -21,6 +21,11 @@ namespace vgazine::tools {
 // `in` resampled to `width` x `height` with a triangle filter as wide as the scale step, so that
 // a reduction averages every input pixel it covers.
 RgbPicture resample(const RgbPicture& in, int width, int height);
+// The part of `in` at (x, y), w x h, resampled the same way.
+struct Region {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+RgbPicture resample(const RgbPicture& in, Region part, int width, int height);
 
 enum class ImportTarget { title, header, cap_top, cap_bottom };
 std::optional<ImportTarget> parse_import_target(const std::string& name);

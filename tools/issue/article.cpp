@@ -35,9 +35,12 @@ ArticleResult assemble(int k, const std::vector<std::string>& lines, Ending endi
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string where = file + ", line " + std::to_string(i + 1);
     auto conv = utf8_to_cp866(lines[i]);
-    if (conv.bad_column) {
-      result.errors.push_back(where + ", column " + std::to_string(*conv.bad_column) + ": \"" +
-                              conv.bad_character + "\" is not in code page 866");
+    if (!conv.missing.empty()) {
+      for (const auto& miss : conv.missing) {
+        result.errors.push_back(where + ", column " + std::to_string(miss.column) + ": \"" +
+                                miss.character + "\" is not in code page 866" +
+                                substitute_hint(miss.character));
+      }
       continue;
     }
     for (std::size_t c = 0; c < conv.bytes.size(); ++c) {
@@ -46,7 +49,7 @@ ArticleResult assemble(int k, const std::vector<std::string>& lines, Ending endi
         result.errors.push_back(
             where + ", column " + std::to_string(c + 1) + ": " +
             (b == '\r'   ? std::string("carriage return (save the file with LF line ends)")
-             : b == 0xFF ? std::string("no-break space (0xFF ends an article)")
+             : b == 0xFF ? "no-break space (0xFF ends an article)" + substitute_hint("\u00A0")
                          : "control character " + std::to_string(b)));
       }
     }
