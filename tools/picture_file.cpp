@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/commands.hpp"
+#include "fileio/read.hpp"
 
 namespace vgazine::tools {
 namespace {
@@ -272,7 +272,9 @@ RgbPicture decode_picture(const std::vector<std::uint8_t>& bytes, const std::str
 }
 
 RgbPicture read_picture(const std::filesystem::path& path, const LeastScale& least_scale) {
-  return decode_picture(read_binary(path.string(), kMostPictureBytes), path.string(), least_scale);
+  return decode_picture(
+      fileio::read_file(path.string(), kMostPictureBytes, "the most import reads"), path.string(),
+      least_scale);
 }
 
 }  // namespace vgazine::tools
