@@ -27,16 +27,16 @@ class AreaCheck {
             "data group: the 15 reserved bytes at 0xEA66 are not two NUL-terminated file names");
       });
     }
-    // Bytes no operation reads before writing them: the builder writes zeros, and extract keeps
-    // any others so that the image comes back as it was.
-    if (const auto n =
-            field::program_size - static_cast<std::size_t>(std::count(
-                                      img_.begin(), img_.begin() + field::program_size, 0));
+    // The program block holds the DOS edition's code (dos/) or nothing; past the code's room it
+    // is the stack's, zero in the image. The builder writes zeros, and extract keeps any other
+    // bytes so that the image comes back as it was.
+    if (const auto n = static_cast<std::size_t>(std::count_if(
+            img_.begin() + field::program_code_size, img_.begin() + field::program_size,
+            [](std::uint8_t b) { return b != 0; }));
         n > 0) {
       report_.repeated(Level::warning, Rule::unread_bytes, -1, [n] {
-        return cat("program block: ", n,
-                   " of 2032 bytes are not zero; the reader runs no code "
-                   "from it");
+        return cat("program block: ", n, " of its bytes from offset 1507 on are not zero; they ",
+                   "are the room of the DOS program's stack");
       });
     }
     if (at(field::saved_pic_mask) != 0) {

@@ -58,6 +58,10 @@ static_assert(blocks_tile_the_image(), "blocks must follow one another without g
 namespace field {
 // Program block.
 inline constexpr std::size_t program_size = block::program.size;
+// The DOS edition's code lies in the block's first bytes; the rest is zero, the room in which its
+// stack grows down from 0x7E0.
+inline constexpr std::size_t program_code_size = 1'507;
+inline constexpr std::size_t program_stack_top = 0x7E0;
 // Data group.
 inline constexpr std::size_t text_area = block::data_group.offset() + 0x0000;
 inline constexpr std::size_t text_area_size = 60'006;

@@ -6,9 +6,11 @@
 ; layout paragraph. The program reads and writes nothing but the image, the VGA and three ports,
 ; and of DOS uses only the exit.
 ;
-; nasm -f bin -o vgazine.bin vgazine.asm            (the block: code, then zeros up to 2,032)
-; nasm -f bin -DTIMING ...                           (bench/dos: the same procedures, timed)
+; nasm -f bin -o vgazine.bin vgazine.asm   (the block: code, then zeros up to 2,032 bytes)
 
+%ifdef MAPFILE
+        [map symbols MAPFILE]          ; the build reads the code's length (program_end) from it
+%endif
         cpu     386
         bits    16
         org     0

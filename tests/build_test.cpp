@@ -171,7 +171,7 @@ class IssueFolder : public ::testing::Test {
 
 TEST(Extract, BytesNoOperationReadsComeBackThroughTheirFile) {
   content::Image image(content::embedded_issue());
-  for (std::size_t i = 0; i < 1507; ++i) image.bytes()[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  for (std::size_t i = 0; i < 2032; ++i) image.bytes()[i] = static_cast<std::uint8_t>(i * 7 + 1);
   image.saved_pic_mask() = 0xB8;
   const auto findings = content::check_image(image.bytes());
   EXPECT_EQ(content::count_errors(findings), 0);

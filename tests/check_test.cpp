@@ -137,6 +137,10 @@ const std::vector<BrokenCase>& broken_cases() {
        },
        "data group: the 15 reserved bytes at 0xEA66 are not two NUL-terminated file names",
        Level::warning},
+      {"bytes in the DOS program's stack room", [](Image& i) { i.bytes()[0x7DF] = 0x90; },
+       "program block: 1 of its bytes from offset 1507 on are not zero; they are the room of the "
+       "DOS program's stack",
+       Level::warning},
       {"prefix", [](Image& i) { i.text_area()[3] = 0x0B; },
        "text_area: the prefix is not 00 00 0D 0A 0D 0A"},
       {"body not zero", [](Image& i) { i.text_area()[100] = 1; },

@@ -8,6 +8,7 @@ namespace vgazine::tools {
 
 void add_build_command(CLI::App& app, int& code);
 void add_check_command(CLI::App& app, int& code);
+void add_dos_command(CLI::App& app, int& code);
 void add_extract_command(CLI::App& app, int& code);
 void add_image_command(CLI::App& app, int& code);
 void add_sim_command(CLI::App& app, int& code);

@@ -35,6 +35,7 @@ constexpr AddCommand kCommands[] = {
     vgazine::tools::add_play_command,
 #endif
     vgazine::tools::add_record_command, vgazine::tools::add_import_command,
+    vgazine::tools::add_dos_command,
 };
 
 bool names_a_command(const CLI::App& app, const std::string& word) {
