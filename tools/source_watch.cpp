@@ -36,6 +36,7 @@ bool SourceWatch::changed() {
 std::optional<content::Image> build_and_report(const fs::path& dir) {
   BuildResult r = build_issue(dir);
   for (const auto& e : r.errors) std::cerr << "error: " << e << "\n";
+  for (const auto& w : r.warnings) std::cerr << "warning: " << w << "\n";
   if (!r.image) {
     std::cerr << "build of " << dir.string() << " refused: " << r.errors.size()
               << (r.errors.size() == 1 ? " error" : " errors") << "\n";
