@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -77,6 +78,11 @@ Window::~Window() = default;
 std::unique_ptr<Window> Window::open(const PlayOptions& options,
                                      const std::vector<std::uint8_t>& icon) {
   use_utf8_characters();
+  // The window's class, for the desktop to match it with the desktop entry (StartupWMClass on X11,
+  // the entry's name as the app id on Wayland); the same for `vgazine-tool play`.
+  // SDL reads them from the environment, where a user's own setting stays.
+  setenv("SDL_VIDEO_X11_WMCLASS", "vgazine", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.vgazine.vgazine", 0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Presenting must never wait for the display's refresh.
   SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);

@@ -175,6 +175,11 @@ echo "== the main path: Down, Down, Space, Down held, Esc, Esc"
 LC_ALL=C start main
 title_is "Тринадцатый режим — vgazine"
 echo "the title is UTF-8 in _NET_WM_NAME and readable in WM_NAME, under LC_ALL=C"
+# The class the desktop entry names (StartupWMClass), for `vgazine-tool play` as for vgazine.
+class=$(x xprop -id "$wid" WM_CLASS)
+[[ $class == 'WM_CLASS(STRING) = "vgazine", "vgazine"' ]] || fail "the window's class: $class"
+entry=$(dirname "$0")/../../packaging/org.vgazine.vgazine.desktop
+grep -qx 'StartupWMClass=vgazine' "$entry" || fail "the desktop entry names another StartupWMClass"
 capture 0-start
 tap Down
 capture 1-down

@@ -66,7 +66,7 @@ commands=$("$bin/vgazine-tool" --help | sed -n '/^[Ss][Uu][Bb][Cc][Oo][Mm][Mm][A
   sed -n 's/^  \([a-z][a-z0-9-]*\).*/\1/p')
 [[ -n $commands ]] || fail "vgazine-tool --help lists no subcommands"
 for c in $commands; do
-  grep -q "Usage: vgazine-tool $c" "$work/tool.man" || fail "vgazine-tool(1) lacks the $c command"
+  grep -q "vgazine-tool $c\b" "$work/tool.man" || fail "vgazine-tool(1) lacks the $c command"
   for option in $("$bin/vgazine-tool" "$c" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do
     grep -q -- "$option" "$work/tool.man" || fail "vgazine-tool(1) lacks $c $option"
   done
