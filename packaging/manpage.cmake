@@ -5,6 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 
 get_filename_component(dir "${OUT}" DIRECTORY)
 get_filename_component(name "${OUT}" NAME_WE)
+file(MAKE_DIRECTORY ${dir})
 set(helps ${dir}/${name}.help)
 execute_process(COMMAND ${PROGRAM} --help OUTPUT_FILE ${dir}/${name}.help RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
