@@ -47,6 +47,8 @@ ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j"$(( $(nproc) < 6 ? $(nproc
   --target "${targets[@]/#/fuzz_}"
 
 mkdir -p "$build/findings"
+# The targets' scratch folders, in memory where there is a /dev/shm.
+[[ -d /dev/shm ]] && export TMPDIR=/dev/shm
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 failed=()

@@ -11,6 +11,7 @@
 #include "content/check.hpp"
 #include "content/embedded_issue.hpp"
 #include "pixels/png_io.hpp"
+#include "tests/support/scratch.hpp"
 #include "tools/cp866.hpp"
 #include "tools/issue/issue.hpp"
 #include "tools/wrap.hpp"
@@ -143,14 +144,7 @@ TEST(BuildArticle, NulMarkerBecomesANulByte) {
 
 class IssueFolder : public ::testing::Test {
  public:
-  void SetUp() override {
-    // Named by the process too: other runs of the suite may share the temporary folder.
-    dir = fs::temp_directory_path() /
-          ("vgazine-build-" + std::to_string(::getpid()) + "-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::copy(fs::path(VGAZINE_SOURCE_DIR) / "issue", dir, fs::copy_options::recursive);
-  }
+  void SetUp() override { dir = test::copy_of(fs::path(VGAZINE_SOURCE_DIR) / "issue", "build"); }
   void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
@@ -181,8 +175,7 @@ TEST(Extract, BytesNoOperationReadsComeBackThroughTheirFile) {
                                    f.level == content::Level::warning;
                           }),
             2);
-  const fs::path dir = fs::temp_directory_path() / ("vgazine-unread-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const fs::path dir = test::fresh_folder("unread") / "issue";
   tools::extract_issue(image, dir);
   EXPECT_EQ(fs::file_size(dir / tools::kUnreadBytesFile), tools::kUnreadBytes);
   const auto r = tools::build_issue(dir);

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "content/check.hpp"
@@ -31,6 +32,19 @@ TEST(Checker, ValidFixtureHasNoFindings) {
   const Image img = make_valid_image();
   const auto findings = check_image(img.bytes());
   EXPECT_TRUE(findings.empty()) << all_messages(findings);
+}
+
+// A glyph-index fault (the glyph of one code drawn for another) shows only if no two glyphs of
+// the fixture's font are alike.
+TEST(Checker, TheFixtureFontHasNoTwoGlyphsAlike) {
+  Image img = make_valid_image();
+  const auto font = img.font();
+  std::set<std::vector<std::uint8_t>> glyphs;
+  for (int g = 0; g < kGlyphCount; ++g) {
+    const auto at = font.begin() + static_cast<std::ptrdiff_t>(g * kGlyphBytes);
+    glyphs.emplace(at, at + static_cast<std::ptrdiff_t>(kGlyphBytes));
+  }
+  EXPECT_EQ(glyphs.size(), static_cast<std::size_t>(kGlyphCount));
 }
 
 TEST(Checker, ReservedNamesAreTwoNulTerminatedNames) {
@@ -165,6 +179,16 @@ const std::vector<BrokenCase>& broken_cases() {
       {"early terminator", [](Image& i) { i.text_block(1)[100] = 0xFF; },
        "article 0: its terminator is at offset 0x0064 of text block 1, but article 1 starts at "
        "0x05CB"},
+      // The last article of a block ends within its final paragraph: 16 bytes after its
+      // terminator are one too many.
+      {"last article ends before the block's final paragraph",
+       [](Image& i) {
+         auto b = i.text_block(3);
+         b[b.size() - 17] = 0xFF;
+         std::fill(b.end() - 16, b.end(), 0);
+       },
+       "text block 3: 16 bytes after its last terminator; the last article ends within the "
+       "block's final paragraph (at most 15)"},
       {"junk after the last terminator",
        [](Image& i) {
          auto b = i.text_block(3);

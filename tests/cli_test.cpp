@@ -10,49 +10,33 @@
 #include <sstream>
 
 #include "frontends/sim/keyscript.hpp"
+#include "tests/support/run.hpp"
+#include "tests/support/scratch.hpp"
 
 namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
+
+using test::scratch;
+using test::write_file;
 
 struct Output {
   int code;
   std::string text;  // stdout and stderr
 };
 
-const fs::path& scratch() {
-  static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / ("vgazine-cli-test-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
 Output tool(const std::string& args) {
-  // One output file per call: ctest runs the tests of this file side by side.
-  static int calls = 0;
-  const auto out =
-      scratch() / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                   "-" + std::to_string(++calls) + ".txt");
-  const std::string cmd =
-      std::string("'") + VGAZINE_TOOL + "' " + args + " > '" + out.string() + "' 2>&1";
-  const int status = std::system(cmd.c_str());
-  std::ifstream in(out);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-          std::string(std::istreambuf_iterator<char>(in), {})};
-}
-
-void write(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
+  const test::Run r = test::run_tool(args, "", test::Streams::together);
+  return {r.code, r.out};
 }
 
 TEST(Tool, ExitCodesAndMessages) {
-  write(scratch() / "small.img", std::string(1000, 'x'));
-  write(scratch() / "bad.keys", "10 50\n20 4G\n");
-  write(scratch() / "late.keys", "1000000000000 01\n");
-  write(scratch() / "ok.keys",
-        "# open the first article, then close it and leave\n10 39\n11 B9\n20 01\n21 81\n100 01\n");
+  write_file(scratch() / "small.img", std::string(1000, 'x'));
+  write_file(scratch() / "bad.keys", "10 50\n20 4G\n");
+  write_file(scratch() / "late.keys", "1000000000000 01\n");
+  write_file(
+      scratch() / "ok.keys",
+      "# open the first article, then close it and leave\n10 39\n11 B9\n20 01\n21 81\n100 01\n");
   struct Case {
     const char* name;
     std::string args;
@@ -135,7 +119,7 @@ TEST(Tool, OutputThatCannotBeWrittenIsAFailure) {
 
 TEST(Tool, AnImageFullOfErrorsIsSummedUpAndNotExtracted) {
   const fs::path zero = scratch() / "zero.img";
-  write(zero, std::string(479'600, '\0'));
+  write_file(zero, std::string(479'600, '\0'));
   const Output few = tool("check " + zero.string());
   EXPECT_EQ(few.code, 1);
   EXPECT_NE(few.text.find("error: article 0, line 1: two NUL bytes in a row end the text for Up "
@@ -237,7 +221,7 @@ TEST(Tool, ExtractWritesANewFolderWholeAndNeverOverwrites) {
   EXPECT_TRUE(read(rebuilt) == read(img));
 
   // Into a folder with files in it: refused, the folder as it was.
-  write(out / "manifest.txt", "mine\n");
+  write_file(out / "manifest.txt", "mine\n");
   const Output again = tool("extract " + img + " " + out.string());
   EXPECT_EQ(again.code, 2) << again.text;
   EXPECT_NE(again.text.find("a folder with files in it"), std::string::npos) << again.text;
@@ -252,7 +236,7 @@ TEST(Tool, ExtractWritesANewFolderWholeAndNeverOverwrites) {
 }
 
 TEST(Tool, FramesFileHoldsRecordsOfChangedRetraces) {
-  write(scratch() / "open.keys", "10 39\n11 B9\n20 50\n21 D0\n40 01\n41 81\n100 01\n");
+  write_file(scratch() / "open.keys", "10 39\n11 B9\n20 50\n21 D0\n40 01\n41 81\n100 01\n");
   const auto frames = scratch() / "frames.bin";
   const Output o = tool("sim --keys " + (scratch() / "open.keys").string() + " --frames " +
                         frames.string() + " --log");

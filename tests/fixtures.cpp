@@ -111,11 +111,12 @@ Image make_valid_image() {
       strip[static_cast<std::size_t>(row * 80 + x)] = c;
     }
   }
-  // Font: glyph g has ink at the pixels g % 40 and g / 40 (glyph 0 stays blank).
+  // Font: glyph g has ink at the pixels a = g % 40 and a + 1 + g / 40 (mod 40), two pixels 1 to 6
+  // apart, so that no two glyphs are alike (glyph 0 stays blank).
   auto font = img.font();
   for (std::size_t g = 1; g < 224; ++g) {
     font[g * 40 + g % 40] = 10;
-    font[g * 40 + (g / 40) % 40] = 10;
+    font[g * 40 + (g % 40 + 1 + g / 40) % 40] = 10;
   }
   std::ranges::fill(img.line_window(), 0x20);
   for (int k = 0; k < kArticleCount; ++k) put_article(img, k, article_text(k, {"HEADING"}));

@@ -18,6 +18,8 @@
 
 #include "pixels/levels.hpp"
 #include "pixels/png_io.hpp"
+#include "tests/support/run.hpp"
+#include "tests/support/scratch.hpp"
 #include "tools/import.hpp"
 #include "tools/issue/issue.hpp"
 
@@ -26,14 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using tools::RgbPicture;
 
-const fs::path& scratch() {
-  static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / ("vgazine-import-test-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+using test::scratch;
 
 struct ToolRun {
   int code;
@@ -41,14 +36,8 @@ struct ToolRun {
 };
 
 ToolRun tool(const std::string& args) {
-  static int calls = 0;
-  const auto log = scratch() / ("log-" + std::to_string(++calls) + ".txt");
-  const std::string cmd =
-      std::string("'") + VGAZINE_TOOL + "' " + args + " > '" + log.string() + "' 2>&1";
-  const int status = std::system(cmd.c_str());
-  std::ifstream in(log);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-          std::string(std::istreambuf_iterator<char>(in), {})};
+  const test::Run r = test::run_tool(args, "", test::Streams::together);
+  return {r.code, r.out};
 }
 
 // A sunset over hills with film grain: smooth ramps, a bright disc, hard edges and noise.

@@ -9,6 +9,7 @@
 #include "content/text_format.hpp"
 #include "shell/program.hpp"
 #include "tests/fixtures.hpp"
+#include "tests/support/scratch.hpp"
 #include "tools/issue/issue.hpp"
 
 namespace vgazine {
@@ -26,8 +27,7 @@ TEST(ShippedIssue, PassesTheCheckerWithOnlyTheDeclaredWarning) {
 }
 
 TEST(ShippedIssue, ExtractThenBuildGivesTheSameImage) {
-  const fs::path dir = fs::temp_directory_path() / "vgazine-roundtrip";
-  fs::remove_all(dir);
+  const fs::path dir = test::fresh_folder("roundtrip") / "issue";
   content::Image image(content::embedded_issue());
   tools::extract_issue(image, dir);
   const auto rebuilt = tools::build_issue(dir);

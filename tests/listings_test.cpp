@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/scratch.hpp"
 #include "tools/listings.hpp"
 
 extern char** environ;
@@ -19,27 +20,13 @@ namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test::read_file;
+using test::write_file;
 
 // A fresh folder for one test, removed afterwards.
 class Listings : public ::testing::Test {
  public:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("vgazine-listings-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
+  void SetUp() override { dir = test::fresh_folder("listings"); }
   void TearDown() override { fs::remove_all(dir); }
   fs::path dir;
 };
@@ -101,7 +88,7 @@ TEST(ListingsFile, NamesTheLineOfEveryMistake) {
 }
 
 TEST_F(Listings, AProgramIsItsPiecesAsPrintedLessTheNulMark) {
-  write_text(dir / "03.txt",
+  write_file(dir / "03.txt",
              "\n"
              "Text.\n"
              "\u2400       mov  ax, 13h    ; режим\n"
@@ -122,7 +109,7 @@ TEST_F(Listings, AProgramIsItsPiecesAsPrintedLessTheNulMark) {
 }
 
 TEST_F(Listings, AProgramThatCannotBeGluedNamesTheFileAndTheLine) {
-  write_text(dir / "03.txt",
+  write_file(dir / "03.txt",
              "\n"
              "    mov ax, 1 ; \u2014\n"
              "Prose.\n"
@@ -203,7 +190,7 @@ TEST_F(Listings, EveryMarkedProgramOfTheIssueAssemblesToItsStatedSize) {
                                 "(./test.sh does) and configure again";
   const fs::path issue = fs::path(VGAZINE_SOURCE_DIR) / "issue";
   const auto programs =
-      tools::parse_listings(read_text(issue / "listings.txt"), (issue / "listings.txt").string());
+      tools::parse_listings(read_file(issue / "listings.txt"), (issue / "listings.txt").string());
   ASSERT_FALSE(programs.empty());
   for (const auto& p : programs) {
     SCOPED_TRACE("program " + p.name + " (listings.txt, line " + std::to_string(p.line) + ")");
@@ -217,9 +204,9 @@ TEST_F(Listings, EveryMarkedProgramOfTheIssueAssemblesToItsStatedSize) {
     const fs::path asm_file = dir / (p.name + ".asm");
     const fs::path bin_file = dir / (p.name + ".bin");
     const fs::path log_file = dir / (p.name + ".log");
-    write_text(asm_file, src.text);
+    write_file(asm_file, src.text);
     const int rc = run({nasm, "-f", "bin", "-o", bin_file.string(), asm_file.string()}, log_file);
-    const std::string messages = in_article_terms(read_text(log_file), src);
+    const std::string messages = in_article_terms(read_file(log_file), src);
     EXPECT_EQ(rc, 0) << messages;
     if (rc != 0) continue;
     EXPECT_TRUE(messages.empty()) << "nasm warns:\n" << messages;

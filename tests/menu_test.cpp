@@ -200,5 +200,46 @@ TEST(Menu, SpacePressedDuringAMoveOpensTheArticleSelectedAtItsEnd) {
   EXPECT_FALSE(during->vram == first->vram);  // not article 0
 }
 
+// The menu's two ends hold: Down on article 26 and Up on article 0 move nothing, and Space then
+// opens the article at that end, as it does when reached without pressing past it.
+TEST(Menu, SpaceAfterPressingPastAnEndOpensTheArticleAtThatEnd) {
+  auto image = testing::make_valid_image();
+  testing::put_article(image, 0, testing::article_text(0, {"ARTICLE ZERO"}));
+  testing::put_article(image, 26, testing::article_text(26, {"ARTICLE 26"}));
+  // The first frame in the viewer's palette: the article as opened.
+  auto opened = [&](const std::string& script) {
+    const auto r = testing::simulate_script(image, script, 0xB8, 1'000);
+    for (const auto& f : r.frames) {
+      if (std::equal(image.viewer_palette().begin(), image.viewer_palette().end(), f.dac.begin())) {
+        return std::optional<sim::Frame>(f);
+      }
+    }
+    return std::optional<sim::Frame>();
+  };
+  // 26 taps of Down, 20 retraces apart: article 26 reached without pressing past it.
+  std::string to_last;
+  for (int k = 0; k < 26; ++k) {
+    to_last += std::to_string(10 + 20 * k) + " 50\n" + std::to_string(11 + 20 * k) + " D0\n";
+  }
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string reference;  // opens the same article without pressing past the end
+  };
+  const Case cases[] = {
+      {"Down on article 26 then Space", to_last + "600 50\n601 D0\n700 39\n701 B9\n",
+       to_last + "700 39\n701 B9\n"},
+      {"Up on article 0 then Space", "10 48\n11 C8\n100 39\n101 B9\n", "100 39\n101 B9\n"},
+  };
+  for (const auto& c : cases) {
+    const auto got = opened(c.script);
+    const auto want = opened(c.reference);
+    ASSERT_TRUE(got && want) << c.name;
+    EXPECT_TRUE(got->vram == want->vram) << c.name;
+  }
+  // The two ends are different articles: the comparison above tells them apart.
+  EXPECT_FALSE(opened("100 39\n101 B9\n")->vram == opened(to_last + "700 39\n701 B9\n")->vram);
+}
+
 }  // namespace
 }  // namespace vgazine

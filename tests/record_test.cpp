@@ -12,6 +12,8 @@
 #include "content/embedded_issue.hpp"
 #include "pixels/levels.hpp"
 #include "tests/fixtures.hpp"
+#include "tests/support/run.hpp"
+#include "tests/support/scratch.hpp"
 #include "tools/commands.hpp"
 #include "tools/record.hpp"
 
@@ -21,14 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr double kHz = 70.086;
 
-const fs::path& scratch() {
-  static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / ("vgazine-record-test-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+using test::scratch;
 
 struct ToolRun {
   int code;
@@ -36,16 +31,12 @@ struct ToolRun {
 };
 
 ToolRun shell(const std::string& command) {
-  static int calls = 0;
-  const auto log = scratch() / ("log-" + std::to_string(++calls) + ".txt");
-  const int status = std::system((command + " > '" + log.string() + "' 2>&1").c_str());
-  std::ifstream in(log);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-          std::string(std::istreambuf_iterator<char>(in), {})};
+  const test::Run r = test::run_shell(command, "", test::Streams::together);
+  return {r.code, r.out};
 }
 
 ToolRun tool(const std::string& args) {
-  return shell(std::string("'") + VGAZINE_TOOL + "' " + args);
+  return shell(test::quoted(VGAZINE_TOOL) + " " + args);
 }
 
 // Opens the first article, scrolls down and up, goes back, scrolls the menu, opens the

@@ -15,6 +15,8 @@
 #include "content/findings.hpp"
 #include "pixels/levels.hpp"
 #include "tests/fixtures.hpp"
+#include "tests/support/run.hpp"
+#include "tests/support/scratch.hpp"
 #include "tools/commands.hpp"
 #include "tools/report.hpp"
 
@@ -22,26 +24,16 @@ namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
 
-const fs::path& scratch() {
-  static const fs::path dir = [] {
-    auto d = fs::temp_directory_path() / ("vgazine-report-test-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
+using test::scratch;
+
+// The exit code of vgazine-tool run with `args`; what it wrote goes to `log`.
+int tool(const std::string& args, std::string* log = nullptr) {
+  const test::Run r = test::run_tool(args, "", test::Streams::together);
+  if (log) *log = r.out;
+  return r.code;
 }
 
-int tool(const std::string& args) {
-  const std::string cmd = std::string("'") + VGAZINE_TOOL + "' " + args + " > '" +
-                          (scratch() / "log.txt").string() + "' 2>&1";
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::read_file;
 
 std::vector<std::uint8_t> unbase64(const std::string& s) {
   std::vector<std::uint8_t> out;
@@ -101,9 +93,9 @@ TEST(Report, ShowsTheArticlesPicturesAndFindingsOfAnImage) {
   ASSERT_GT(content::count_errors(findings), 0);
 
   const fs::path page_path = scratch() / "report.html";
-  EXPECT_EQ(tool("check '" + img.string() + "' --report " + page_path.string()), 1)
-      << read_text(scratch() / "log.txt");
-  const std::string page = read_text(page_path);
+  std::string log;
+  EXPECT_EQ(tool("check '" + img.string() + "' --report " + page_path.string(), &log), 1) << log;
+  const std::string page = read_file(page_path);
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("a&b<1>"), std::string::npos) << "the name goes in escaped";
   EXPECT_NE(page.find("a&amp;b&lt;1&gt;.img"), std::string::npos);
@@ -153,7 +145,7 @@ TEST(Report, ShippedIssueAndFilesItCannotRead) {
   tools::write_binary(img.string(), content::embedded_issue());
   const fs::path page = scratch() / "issue.html";
   ASSERT_EQ(tool("check " + img.string() + " --report " + page.string()), 0);
-  const std::string html = read_text(page);
+  const std::string html = read_file(page);
   EXPECT_NE(html.find(">0 ОТ РЕДАКЦИИ</text>"), std::string::npos);
   EXPECT_NE(html.find("0 errors, 1 warning"), std::string::npos);
   EXPECT_EQ(count(html, "<li class=\"warning\">"), 1);
@@ -164,13 +156,15 @@ TEST(Report, ShippedIssueAndFilesItCannotRead) {
   EXPECT_EQ(tool("check " + (scratch() / "short.img").string() + " --report " +
                  (scratch() / "short.html").string()),
             2);
-  const std::string short_page = read_text(scratch() / "short.html");
+  const std::string short_page = read_file(scratch() / "short.html");
   EXPECT_NE(short_page.find("<b>error</b>: image: 100 bytes"), std::string::npos);
   EXPECT_EQ(short_page.find("<svg"), std::string::npos);
 
-  EXPECT_EQ(tool("check " + img.string() + " --report " + (scratch() / "no" / "r.html").string()),
-            2);
-  EXPECT_NE(read_text(scratch() / "log.txt").find("r.html: cannot write"), std::string::npos);
+  std::string log;
+  EXPECT_EQ(
+      tool("check " + img.string() + " --report " + (scratch() / "no" / "r.html").string(), &log),
+      2);
+  EXPECT_NE(log.find("r.html: cannot write"), std::string::npos) << log;
   EXPECT_EQ(tool("check " + (scratch() / "none.img").string() + " --report " + page.string()), 2);
 }
 
@@ -201,7 +195,7 @@ TEST(Report, GroupsAFloodOfFindingsAsCheckDoes) {
   tools::write_binary(img.string(), zero);
   const fs::path page_path = scratch() / "zero.html";
   EXPECT_EQ(tool("check " + img.string() + " --report " + page_path.string()), 1);
-  const std::string page = read_text(page_path);
+  const std::string page = read_file(page_path);
   EXPECT_LT(page.size(), 1'000'000u);
   EXPECT_EQ(count(page, "<li class="), static_cast<int>(few.size()));
   EXPECT_NE(page.find("more like this in article 0)"), std::string::npos);

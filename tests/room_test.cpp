@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/run.hpp"
+#include "tests/support/scratch.hpp"
 #include "tools/issue/issue.hpp"
 #include "tools/room.hpp"
 
@@ -15,34 +17,9 @@ namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-struct Output {
-  int code;
-  std::string out, err;
-};
-
-Output tool(const std::string& args) {
-  static int calls = 0;
-  const std::string base =
-      (fs::temp_directory_path() /
-       ("vgazine-room-test-" + std::to_string(::getpid()) + "-" + std::to_string(++calls)))
-          .string();
-  const std::string cmd =
-      std::string("'") + VGAZINE_TOOL + "' " + args + " > '" + base + ".out' 2> '" + base + ".err'";
-  const int status = std::system(cmd.c_str());
-  Output o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(base + ".out"), read(base + ".err")};
-  fs::remove(base + ".out");
-  fs::remove(base + ".err");
-  return o;
-}
+using test::read_file;
+using test::run_tool;
+using test::write_file;
 
 // The report's line for one article.
 std::string line_of(const std::string& report, int article) {
@@ -55,11 +32,7 @@ std::string line_of(const std::string& report, int article) {
 
 class Room : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vgazine-room-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::copy(fs::path(VGAZINE_SOURCE_DIR) / "issue", dir_, fs::copy_options::recursive);
-  }
+  void SetUp() override { dir_ = test::copy_of(fs::path(VGAZINE_SOURCE_DIR) / "issue", "room"); }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path article(int k) const {
     return dir_ / "articles" / ((k < 10 ? "0" : "") + std::to_string(k) + ".txt");
@@ -75,7 +48,7 @@ TEST_F(Room, TellsEachArticleItsSizeSlotAndRoomAsTheBuildFillsIt) {
     ASSERT_TRUE(a.size);
     EXPECT_LE(a.slot - *a.size, 2u * tools::kMaxFillerLines + 1) << a.label;
   }
-  const Output ok = tool("room " + dir_.string());
+  const test::Run ok = run_tool("room " + dir_.string());
   EXPECT_EQ(ok.code, 0) << ok.err;
   EXPECT_NE(ok.out.find("every article fits its slot"), std::string::npos) << ok.out;
 
@@ -85,10 +58,10 @@ TEST_F(Room, TellsEachArticleItsSizeSlotAndRoomAsTheBuildFillsIt) {
   const std::size_t left3 = before.room[3].slot - *before.room[3].size;
   std::string letters;
   for (std::size_t i = 0; i < left3 + 10; ++i) letters += "Ж";
-  write(article(3), read(article(3)) + letters + "\n");
-  write(article(7), "\nКоротко.\n");
+  write_file(article(3), read_file(article(3)) + letters + "\n");
+  write_file(article(7), "\nКоротко.\n");
   fs::remove(article(9));
-  write(article(12), "\nЦена: 5 €\n" + read(article(12)));
+  write_file(article(12), "\nЦена: 5 €\n" + read_file(article(12)));
 
   const tools::BuildResult after = tools::build_issue(dir_);
   EXPECT_FALSE(after.image);
@@ -128,7 +101,7 @@ TEST_F(Room, TellsEachArticleItsSizeSlotAndRoomAsTheBuildFillsIt) {
        "manifest.txt: cannot read"},
   };
   for (const auto& c : cases) {
-    const Output o = tool(c.args);
+    const test::Run o = run_tool(c.args);
     EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.out << o.err;
     EXPECT_NE(o.out.find(c.out), std::string::npos) << c.name << "\n" << o.out;
     EXPECT_NE(o.err.find(c.err), std::string::npos) << c.name << "\n" << o.err;
@@ -138,12 +111,12 @@ TEST_F(Room, TellsEachArticleItsSizeSlotAndRoomAsTheBuildFillsIt) {
 
 TEST_F(Room, StrictCheckPassesOnTheWarningsTheManifestDeclares) {
   const std::string image = (dir_ / "issue.img").string();
-  ASSERT_EQ(tool("image -o " + image).code, 0);
+  ASSERT_EQ(run_tool("image -o " + image).code, 0);
   const std::string manifest = (dir_ / "manifest.txt").string();
-  std::string none = read(manifest);
+  std::string none = read_file(manifest);
   none.replace(none.find("allow 17 long-line 1"), 20, "allow 17 long-line 0");
-  write(dir_ / "none.txt", none);
-  write(dir_ / "bad.txt", "article 0 sideways X\n");
+  write_file(dir_ / "none.txt", none);
+  write_file(dir_ / "bad.txt", "article 0 sideways X\n");
   struct Case {
     const char* name;
     std::string args;
@@ -167,7 +140,7 @@ TEST_F(Room, StrictCheckPassesOnTheWarningsTheManifestDeclares) {
        "", "bad.txt, line 1: unknown ending"},
   };
   for (const auto& c : cases) {
-    const Output o = tool(c.args);
+    const test::Run o = run_tool(c.args);
     EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.out << o.err;
     EXPECT_NE(o.out.find(c.out), std::string::npos) << c.name << "\n" << o.out;
     EXPECT_NE(o.err.find(c.err), std::string::npos) << c.name << "\n" << o.err;

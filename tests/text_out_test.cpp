@@ -9,6 +9,8 @@
 
 #include "content/embedded_issue.hpp"
 #include "tests/fixtures.hpp"
+#include "tests/support/run.hpp"
+#include "tests/support/scratch.hpp"
 #include "tools/commands.hpp"
 #include "tools/cp866.hpp"
 #include "tools/issue/issue.hpp"
@@ -29,10 +31,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::read_file;
 
 TEST(TextOut, BreaksLinesAsThePageDoes) {
   struct Case {
@@ -68,13 +67,13 @@ TEST(TextOut, BreaksLinesAsThePageDoes) {
 TEST(TextOut, RoundTripsWithTheIssueSources) {
   const fs::path dir = fs::path(VGAZINE_SOURCE_DIR) / "issue";
   const content::Image image(content::embedded_issue());
-  const auto manifest = tools::parse_manifest(read_text(dir / "manifest.txt"), "manifest.txt");
+  const auto manifest = tools::parse_manifest(read_file(dir / "manifest.txt"), "manifest.txt");
   int nul_marks = 0, fillers = 0;
   for (int k = 0; k < content::kArticleCount; ++k) {
     SCOPED_TRACE("article " + std::to_string(k));
     char name[8];
     std::snprintf(name, sizeof name, "%02d.txt", k);
-    const auto source = lines_of(read_text(dir / "articles" / name));
+    const auto source = lines_of(read_file(dir / "articles" / name));
     const auto ending = manifest.articles[static_cast<std::size_t>(k)].ending;
     const auto build = tools::build_article(k, source, ending, name).build;
     ASSERT_TRUE(build);
@@ -130,8 +129,7 @@ TEST(TextOut, HeadingsReadTheLabelsInTheirScript) {
 }
 
 TEST(TextOut, CommandWritesOneArticleOrAll) {
-  const auto dir = fs::temp_directory_path() / ("vgazine-text-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const auto dir = test::fresh_folder("text");
   auto synthetic = testing::make_valid_image();
   const std::string body("\r\nfirst\r\n\0 second\r\n", 19);
   auto text = testing::article_text(7, {});
@@ -139,31 +137,31 @@ TEST(TextOut, CommandWritesOneArticleOrAll) {
   testing::put_article(synthetic, 7, text);
   tools::write_binary((dir / "s.img").string(), synthetic.bytes());
 
+  std::string log;
   auto run = [&](const std::string& args) {
-    const std::string cmd = std::string("'") + VGAZINE_TOOL + "' text " + args + " > '" +
-                            (dir / "out.log").string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const test::Run r = test::run_tool("text " + args, "", test::Streams::together);
+    log = r.out;
+    return r.code;
   };
   ASSERT_EQ(
       run("--image " + (dir / "s.img").string() + " --article 7 -o " + (dir / "7.txt").string()), 0)
-      << read_text(dir / "out.log");
-  const auto seven = read_text(dir / "7.txt");
+      << log;
+  const auto seven = read_file(dir / "7.txt");
   EXPECT_EQ(seven.substr(0, 15), "\nfirst\n\nsecond\n");
   EXPECT_EQ(seven, tools::article_as_text(tools::article_bytes(synthetic, 7)));
-  EXPECT_NE(read_text(dir / "out.log").find("wrote "), std::string::npos);
+  EXPECT_NE(log.find("wrote "), std::string::npos);
 
-  ASSERT_EQ(run("-o " + (dir / "all.txt").string()), 0) << read_text(dir / "out.log");
+  ASSERT_EQ(run("-o " + (dir / "all.txt").string()), 0) << log;
   const content::Image shipped(content::embedded_issue());
   std::string all;
   for (int k = 0; k < content::kArticleCount; ++k)
     all += tools::article_heading(shipped, k) +
            tools::article_as_text(tools::article_bytes(shipped, k));
-  EXPECT_EQ(read_text(dir / "all.txt"), all);
+  EXPECT_EQ(read_file(dir / "all.txt"), all);
 
   EXPECT_EQ(run("--article 27"), 2);
   EXPECT_EQ(run("--image " + (dir / "missing.img").string()), 2);
-  EXPECT_NE(read_text(dir / "out.log").find("missing.img: cannot read"), std::string::npos);
+  EXPECT_NE(log.find("missing.img: cannot read"), std::string::npos);
   EXPECT_EQ(run("-o " + (dir / "no-such-dir" / "x.txt").string()), 2);
   fs::remove_all(dir);
 }

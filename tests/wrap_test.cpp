@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/run.hpp"
+#include "tests/support/scratch.hpp"
 #include "tools/cp866.hpp"
 #include "tools/wrap.hpp"
 
@@ -22,14 +24,8 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
+using test::read_file;
+using test::write_file;
 
 TEST(Wrap, ReflowsProseAndKeepsPreformattedBlocks) {
   struct Case {
@@ -106,7 +102,7 @@ TEST(Wrap, ShippedArticlesKeepTheirListingsAndTablesAndWrapOnlyOnce) {
   for (int k = 0; k < 27; ++k) {
     const auto path = fs::path(VGAZINE_SOURCE_DIR) / "issue" / "articles" /
                       ((k < 10 ? "0" : "") + std::to_string(k) + ".txt");
-    const std::string source = read(path);
+    const std::string source = read_file(path);
     ASSERT_FALSE(source.empty()) << path;
     EXPECT_EQ(tools::wrap_text(source, 64, true), source) << path << " changed";
     const std::string once = tools::wrap_text(source, 64, false);
@@ -188,36 +184,16 @@ TEST(Wrap, FindsTheFirstByteThatIsNotUtf8) {
   }
 }
 
-struct Output {
-  int code;
-  std::string out, err;
-};
-
-// Runs vgazine-tool with `args` in a shell, `input` on its standard input.
-Output tool(const std::string& args, const std::string& input = "") {
-  static int calls = 0;
-  const auto base = fs::temp_directory_path() / ("vgazine-wrap-test-" + std::to_string(::getpid()) +
-                                                 "-" + std::to_string(++calls));
-  write(base.string() + ".in", input);
-  const std::string cmd = std::string("'") + VGAZINE_TOOL + "' " + args + " < '" + base.string() +
-                          ".in' > '" + base.string() + ".out' 2> '" + base.string() + ".err'";
-  const int status = std::system(cmd.c_str());
-  Output o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(base.string() + ".out"),
-           read(base.string() + ".err")};
-  for (const char* ext : {".in", ".out", ".err"}) fs::remove(base.string() + ext);
-  return o;
-}
+using test::run_tool;
 
 TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
-  const auto dir = fs::temp_directory_path() / ("vgazine-wrap-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const auto dir = test::fresh_folder("wrap");
   const auto file = dir / "article.txt";
   const auto link = dir / "link.txt";
-  write(file, "один\r\nдва\r\n");
+  write_file(file, "один\r\nдва\r\n");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink("article.txt", link);
-  write(dir / "latin1.txt", "ok\n\n  caf\xE9\n");
+  write_file(dir / "latin1.txt", "ok\n\n  caf\xE9\n");
   const auto shipped = dir / "11.txt";
   fs::copy_file(fs::path(VGAZINE_SOURCE_DIR) / "issue" / "articles" / "11.txt", shipped);
 
@@ -250,16 +226,16 @@ TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
        "\"a - b...\"\n", "standard input: 4 characters replaced by the usual substitutes"},
   };
   for (const auto& c : cases) {
-    const Output o = tool(c.args, c.input);
+    const test::Run o = run_tool(c.args, c.input);
     EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.out << o.err;
     EXPECT_EQ(o.out, c.out) << c.name;
     EXPECT_NE(o.err.find(c.err), std::string::npos) << c.name << "\n" << o.err;
   }
-  EXPECT_EQ(read(file), "один два\n");
+  EXPECT_EQ(read_file(file), "один два\n");
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(fs::status(file).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(read(dir / "latin1.txt"), "ok\n\n  caf\xE9\n");
+  EXPECT_EQ(read_file(dir / "latin1.txt"), "ok\n\n  caf\xE9\n");
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 4u) << "no temporary file is left behind";

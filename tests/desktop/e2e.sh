@@ -16,22 +16,14 @@ set -euo pipefail
 tool=${1:?usage: e2e.sh VGAZINE_TOOL X11_CLOSE}
 closer=${2:?usage: e2e.sh VGAZINE_TOOL X11_CLOSE}
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed (Debian: apt-get install xvfb); the desktop e2e test needs it"
-  exit 77
-fi
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/x11.sh"
+x11_need_xvfb
 for t in xdotool xprop import convert compare; do
   command -v "$t" >/dev/null || { echo "FAIL: $t is missing (install xdotool, x11-utils and imagemagick)"; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vgazine-e2e.XXXXXX")
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  [[ -n ${KEEP:-} ]] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
+x11_work e2e
 
 # On stderr, so that a failure inside a redirected or captured step is still reported.
 fail() {
@@ -42,21 +34,7 @@ fail() {
   exit 1
 }
 
-# A display of our own, numbered by Xvfb itself, so that tests can run side by side.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-export SDL_VIDEODRIVER=x11
-# Leaks inside the window system's libraries are not ours (for sanitizer builds).
-here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
-
-x() { timeout 10 "$@"; }
+x11_start
 
 # start NAME [OPTION ...]: starts the reader (by default with --square-pixels --scale 2); sets pid
 # and wid.
@@ -66,18 +44,10 @@ start() {
   local options=("$@")
   [[ ${#options[@]} -gt 0 ]] || options=(--square-pixels --scale 2)
   stats=$work/$name.stats
-  (cd "$work" && exec timeout 120 "$tool" play "${options[@]}" --stats "$stats" \
-    >"$work/$name.out" 2>&1) &
-  pid=$!
-  pids+=("$pid")
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --pid "$(pgrep -P "$pid" -x vgazine-tool || echo 0)" --name 'vgazine$' 2>/dev/null | head -n1 || true)
-    [[ -n $wid ]] && break
-    kill -0 "$pid" 2>/dev/null || fail "$name: the reader ended at start"
-    sleep 0.1
-  done
-  [[ -n $wid ]] || fail "$name: no window after 10 s"
+  x11_spawn sh -c 'cd "$1" && shift && exec timeout 120 "$@"' sh "$work" "$tool" play \
+    "${options[@]}" --stats "$stats" >"$work/$name.out" 2>&1
+  pid=$spawned_pid
+  wid=$(x11_window "$pid" 'vgazine$') || fail "$name: no window"
   x xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
 }
 
@@ -90,27 +60,7 @@ title_is() {
     fail "the title is not \"$1\" in UTF-8: $got"
 }
 
-# Complete retrace lines of the stats log (the last line may still be being written).
-# None yet is no failure: grep finding no line must not end the script (errexit, pipefail).
-lines() { grep -v '^#' "$stats" | head -n -1 || true; }
-
-# rest: waits until the frame has not changed, and no key came, for 60 retraces (longer than the
-# reader's own 50-retrace pause after closing an article); prints the latest retrace number.
-rest() {
-  for _ in $(seq 300); do
-    local last
-    last=$(lines | tail -n 60)
-    if [[ $(wc -l <<<"$last") -eq 60 && $(awk '{print $4}' <<<"$last" | sort -u | wc -l) -eq 1 &&
-      $(awk 'NF > 4' <<<"$last" | wc -l) -eq 0 ]]; then
-      tail -n1 <<<"$last" | awk '{print $1}'
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "$name: the frame did not come to rest within 15 s"
-}
-
-hash_at() { lines | awk -v n="$1" '$1 == n {print $4}'; }
+hash_at() { stats_lines | awk -v n="$1" '$1 == n {print $4}'; }
 
 # capture STEP: the window at rest as STEP.png (halved); records the retrace it shows.
 declare -A shown
@@ -129,12 +79,6 @@ capture() {
   fail "$step: the frame changed while it was captured"
 }
 
-# tap KEY: a press, held 0.1 s (a few retraces), and its release.
-tap() {
-  x xdotool keydown "$1"
-  sleep 0.1
-  x xdotool keyup "$1"
-}
 
 # script: the key bytes of the stats log as a key script. Bytes that reached the port before
 # retrace n's line arrived between retraces n - 1 and n: the simulator delivers them at n - 0.5,
@@ -162,12 +106,6 @@ ends_within_1s() {
   local rc=0
   wait "$pid" || rc=$?
   [[ $rc == "$1" ]] || fail "$2: return code $rc, not $1"
-}
-
-same() {  # same A.png B.png: identical pixels
-  local ae
-  ae=$(compare -metric AE "$1" "$2" null: 2>&1) || true
-  [[ $ae == 0 ]] || { echo "$ae"; return 1; }
 }
 
 echo "== the main path: Down, Down, Space, Down held, Esc, Esc"

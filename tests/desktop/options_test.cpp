@@ -8,46 +8,27 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/run.hpp"
+#include "tests/support/scratch.hpp"
+
 namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::read_file;
 
-struct Output {
-  int code;
-  std::string out, err;
-};
-
-// Runs `program` with no display to open a window on: a run that gets past its checks ends with
-// the reader's "no display available".
-Output run(const std::string& program, const std::string& args) {
-  static int calls = 0;
-  const std::string base =
-      (fs::temp_directory_path() /
-       ("vgazine-options-test-" + std::to_string(::getpid()) + "-" + std::to_string(++calls)))
-          .string();
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 '" + program +
-                          "' " + args + " > '" + base + ".out' 2> '" + base + ".err' < /dev/null";
-  const int status = std::system(cmd.c_str());
-  Output o{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(base + ".out"), read(base + ".err")};
-  fs::remove(base + ".out");
-  fs::remove(base + ".err");
-  return o;
+// `program` goes between single quotes, so that "tool' 'play" names a command of a program.
+test::Run run(const std::string& program, const std::string& args) {
+  return test::run_shell("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 '" + program +
+                         "' " + args);
 }
 
 TEST(WindowCommands, RefuseImagesWithErrorsUnlessForcedAndShowThoseWithWarnings) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("vgazine-options-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = test::fresh_folder("options");
   const std::string issue = (dir / "issue.img").string();
   ASSERT_EQ(run(VGAZINE_TOOL, "image -o " + issue).code, 0);
   // An image of the right size whose article 3 holds a control byte: an error.
-  std::string bad = read(issue);
+  std::string bad = read_file(issue);
   bad[bad.size() / 2] = 0x07;
   std::ofstream(dir / "bad.img", std::ios::binary) << bad;
   std::ofstream(dir / "small.img", std::ios::binary) << std::string(1000, 'x');
@@ -81,7 +62,7 @@ TEST(WindowCommands, RefuseImagesWithErrorsUnlessForcedAndShowThoseWithWarnings)
        "no display available"},
   };
   for (const auto& c : cases) {
-    const Output o = run(c.program, c.args);
+    const test::Run o = run(c.program, c.args);
     EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.out << o.err;
     EXPECT_NE(o.err.find(c.err), std::string::npos) << c.name << "\n" << o.err;
     if (c.code == 1 && c.err.starts_with("not shown")) {
@@ -95,7 +76,7 @@ TEST(WindowCommands, RefuseImagesWithErrorsUnlessForcedAndShowThoseWithWarnings)
 TEST(WindowCommands, HelpListsTheKeysOfTheWindow) {
   for (const std::string& program :
        {std::string(VGAZINE_READER), std::string(VGAZINE_TOOL) + "' 'play"}) {
-    const Output o = run(program, "--help");
+    const test::Run o = run(program, "--help");
     EXPECT_EQ(o.code, 0) << program;
     for (const char* key : {"Alt+Enter, F11", "F12", "--scaling", "--screenshot-dir", "--force"}) {
       EXPECT_NE(o.out.find(key), std::string::npos) << program << ": " << key;

@@ -8,20 +8,16 @@
 
 #include "frontends/desktop/screenshot.hpp"
 #include "pixels/png_io.hpp"
+#include "tests/support/scratch.hpp"
 
 namespace vgazine::desktop {
 namespace {
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::read_file;
 
 TEST(Screenshot, NamedByTheSecondNeverOverwritesAndRecordsThePixelShape) {
-  const fs::path dir = fs::temp_directory_path() / ("vgazine-shots-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = test::fresh_folder("shots");
   std::tm when{};
   when.tm_year = 2026 - 1900;
   when.tm_mon = 11;
@@ -52,7 +48,7 @@ TEST(Screenshot, NamedByTheSecondNeverOverwritesAndRecordsThePixelShape) {
     EXPECT_EQ(aspect.x, c.aspect.x) << c.name;
     EXPECT_EQ(aspect.y, c.aspect.y) << c.name;
   }
-  EXPECT_EQ(read(dir / "vgazine-20261224-134502.png"), "someone else's");
+  EXPECT_EQ(read_file(dir / "vgazine-20261224-134502.png"), "someone else's");
 
   const fs::path missing = dir / "no such folder";
   try {

@@ -13,71 +13,23 @@ set -euo pipefail
 tool=${1:?usage: watch_e2e.sh VGAZINE_TOOL ISSUE_DIR}
 issue=${2:?usage: watch_e2e.sh VGAZINE_TOOL ISSUE_DIR}
 
-if ! command -v Xvfb >/dev/null; then
-  echo "SKIP: Xvfb is not installed (Debian: apt-get install xvfb)"
-  exit 77
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/vgazine-watch.XXXXXX")
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  [[ -n ${KEEP:-} ]] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/x11.sh"
+x11_need_xvfb
+x11_work watch
 
 fail() {
   { echo "FAIL: $*"; echo "--- reader output"; cat "$work/out" 2>/dev/null || true; } >&2
   exit 1
 }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-export SDL_VIDEODRIVER=x11
-here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/../lsan.supp:print_suppressions=0"
-
-x() { timeout 10 "$@"; }
+x11_start
 stats=$work/stats
-lines() { grep -v '^#' "$stats" 2>/dev/null | head -n -1 || true; }
-
-# rest: the frame unchanged and no key for 60 retraces.
-rest() {
-  for _ in $(seq 300); do
-    local last
-    last=$(lines | tail -n 60)
-    if [[ $(wc -l <<<"$last") -eq 60 && $(awk '{print $4}' <<<"$last" | sort -u | wc -l) -eq 1 &&
-      $(awk 'NF > 4' <<<"$last" | wc -l) -eq 0 ]]; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "the frame did not come to rest within 15 s"
-}
 
 capture() {  # capture NAME: the window at rest, halved
-  rest
+  rest >/dev/null
   x import -window "$wid" "$work/$1-full.png" || fail "$1: import failed"
   convert "$work/$1-full.png" -sample 50% "$work/$1.png"
-}
-
-tap() {
-  x xdotool keydown "$1"
-  sleep 0.1
-  x xdotool keyup "$1"
-}
-
-same() {
-  local ae
-  ae=$(compare -metric AE "$1" "$2" null: 2>&1) || true
-  [[ $ae == 0 ]]
 }
 
 # wait_for TEXT: the reader's output says TEXT within 10 s.
@@ -98,18 +50,10 @@ PY
 }
 
 cp -r "$issue" "$work/issue"
-(cd "$work" && exec timeout 120 "$tool" play --watch "$work/issue" --square-pixels --scale 2 \
-  --stats "$stats" >"$work/out" 2>&1) &
-pid=$!
-pids+=("$pid")
-wid=""
-for _ in $(seq 100); do
-  wid=$(xdotool search --pid "$(pgrep -P "$pid" -x vgazine-tool || echo 0)" --name '^vgazine' 2>/dev/null | head -n1 || true)
-  [[ -n $wid ]] && break
-  kill -0 "$pid" 2>/dev/null || fail "the reader ended at start"
-  sleep 0.1
-done
-[[ -n $wid ]] || fail "no window after 10 s"
+x11_spawn sh -c 'cd "$1" && shift && exec timeout 120 "$@"' sh "$work" "$tool" play \
+  --watch "$work/issue" --square-pixels --scale 2 --stats "$stats" >"$work/out" 2>&1
+pid=$spawned_pid
+wid=$(x11_window "$pid" '^vgazine') || fail "no window"
 x xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
 
 echo "== open an article"

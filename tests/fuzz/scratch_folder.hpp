@@ -1,33 +1,20 @@
 // The issue builder reads a folder: the fuzz targets lay their sources out in one of their own,
-// in memory-backed /dev/shm where there is one, made anew for every input.
+// made anew for every input (scripts/fuzz.sh keeps it in memory, in /dev/shm).
 #pragma once
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/fuzz/source_edits.hpp"
+#include "tests/support/scratch.hpp"
 
 namespace vgazine::fuzz {
 
-// The folder of this process, removed when it exits.
+// The sources' folder, inside the process's scratch folder (removed when the process exits).
 inline const std::filesystem::path& scratch_folder() {
-  struct Folder {
-    std::filesystem::path path;
-    ~Folder() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  };
-  static const Folder dir{[] {
-    const std::filesystem::path shm = "/dev/shm";
-    const auto base =
-        std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
-    return base / ("vgazine-fuzz-" + std::to_string(::getpid()));
-  }()};
-  return dir.path;
+  static const std::filesystem::path dir = test::scratch() / "sources";
+  return dir;
 }
 
 // Writes `sources` into a fresh scratch folder and returns it.

@@ -1,0 +1,27 @@
+// Running a program as a user does, from a shell command line, its output captured.
+#pragma once
+
+#include <string>
+
+namespace vgazine::test {
+
+struct Run {
+  int code;         // the exit code; -1 when the program did not exit (a signal ended it)
+  std::string out;  // standard output; with Streams::together, standard error too, as it came
+  std::string err;  // standard error; empty with Streams::together
+};
+
+enum class Streams { apart, together };
+
+// Runs `command` in the shell with `input` on its standard input.
+Run run_shell(const std::string& command, const std::string& input = "",
+              Streams streams = Streams::apart);
+
+// Runs vgazine-tool with `args` (a shell word list) and `input` on its standard input.
+Run run_tool(const std::string& args, const std::string& input = "",
+             Streams streams = Streams::apart);
+
+// `text` as one shell word.
+std::string quoted(const std::string& text);
+
+}  // namespace vgazine::test
