@@ -21,6 +21,7 @@
 #include "fileio/output.hpp"
 #include "fileio/read.hpp"
 #include "fileio/staging.hpp"
+#include "tests/support/scratch.hpp"
 
 namespace vgazine {
 namespace {
@@ -29,13 +30,7 @@ namespace fs = std::filesystem;
 // A fresh folder for one test, removed at its end.
 class Scratch {
  public:
-  Scratch() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("vgazine-fileio-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  Scratch() : dir_(test::fresh_folder("fileio")) {}
   ~Scratch() {
     std::error_code ec;
     fs::remove_all(dir_, ec);
