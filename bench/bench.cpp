@@ -13,10 +13,10 @@
 namespace vgazine {
 namespace {
 
-std::vector<sim::KeyEvent> script(const char* name) {
+std::vector<frontend::KeyEvent> script(const char* name) {
   std::ifstream in(std::string(VGAZINE_BENCH_DIR) + "/keys/" + name);
   const std::string text(std::istreambuf_iterator<char>(in), {});
-  auto parsed = sim::parse_key_script(text);
+  auto parsed = frontend::parse_key_script(text);
   if (parsed.error || parsed.events.empty()) std::abort();
   return parsed.events;
 }

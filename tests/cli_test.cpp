@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontends/sim/keyscript.hpp"
+#include "frontends/common/keyscript.hpp"
 #include "tests/support/run.hpp"
 #include "tests/support/scratch.hpp"
 
@@ -258,7 +258,7 @@ TEST(Tool, FramesFileHoldsRecordsOfChangedRetraces) {
 }
 
 TEST(KeyScript, ParsesAndReportsWhereItFails) {
-  const auto ok = sim::parse_key_script("# comment\n  120 E0 48  # Up\n\n130 e0 c8\n");
+  const auto ok = frontend::parse_key_script("# comment\n  120 E0 48  # Up\n\n130 e0 c8\n");
   ASSERT_FALSE(ok.error);
   ASSERT_EQ(ok.events.size(), 2u);
   EXPECT_EQ(ok.events[0].retrace, 120u);
@@ -275,7 +275,7 @@ TEST(KeyScript, ParsesAndReportsWhereItFails) {
         Case{"10 150", "line 1, column 4: expected a byte in hex (00..FF, no prefix)"},
         Case{"10,50", "line 1, column 3: expected a space after the retrace number"},
         Case{"20 50\n10 D0", "line 2, column 1: retrace 10 comes before the previous line's 20"}}) {
-    const auto r = sim::parse_key_script(c.text);
+    const auto r = frontend::parse_key_script(c.text);
     ASSERT_TRUE(r.error) << c.text;
     EXPECT_EQ(r.error->describe(), c.error);
   }

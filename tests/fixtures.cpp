@@ -46,7 +46,7 @@ SimRun simulate_script(const Image& image, const std::string& script, std::uint8
                        std::uint64_t max_retraces) {
   SimRun r;
   sim::Options o;
-  auto parsed = sim::parse_key_script(script);
+  auto parsed = frontend::parse_key_script(script);
   if (parsed.error) throw std::invalid_argument("bad test script: " + parsed.error->describe());
   o.script = parsed.events;
   o.pic_mask = pic_mask;

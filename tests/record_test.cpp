@@ -70,7 +70,7 @@ struct Screens {
 Screens simulate(const content::Image& image, const std::string& script) {
   Screens s;
   sim::Options o;
-  o.script = sim::parse_key_script(script).events;
+  o.script = frontend::parse_key_script(script).events;
   o.on_frame = [&](const sim::Frame& f) { s.frames.push_back(f); };
   const auto r = sim::simulate(image, o);
   EXPECT_EQ(r.end, sim::End::exited);

@@ -266,7 +266,7 @@ std::int64_t recording_time(std::uint64_t from, std::uint64_t r, int per_second)
   return std::llround(static_cast<double>(r - from) * per_second / kRetracesPerSecond);
 }
 
-RecordResult record_session(const content::Image& image, const std::vector<sim::KeyEvent>& script,
+RecordResult record_session(const content::Image& image, const std::vector<frontend::KeyEvent>& script,
                             const RecordOptions& o, const std::string& path) {
   // A first run finds where the session ends; the second records it.
   sim::Options run;
@@ -364,7 +364,7 @@ void add_record_command(CLI::App& app, int& code) {
       std::cerr << "error: " << e.what() << "\n";
       return;
     }
-    auto parsed = sim::parse_key_script(text);
+    auto parsed = frontend::parse_key_script(text);
     if (parsed.error) {
       std::cerr << "error: " << args->keys << ", " << parsed.error->describe() << "\n";
       return;

@@ -35,7 +35,7 @@ std::optional<std::pair<content::Image, sim::Options>> prepare_run(const SimArgs
       std::cerr << "error: " << e.what() << "\n";
       return std::nullopt;
     }
-    auto parsed = sim::parse_key_script(text);
+    auto parsed = frontend::parse_key_script(text);
     if (parsed.error) {
       std::cerr << "error: " << a.keys << ", " << parsed.error->describe() << "\n";
       return std::nullopt;

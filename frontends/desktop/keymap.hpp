@@ -1,26 +1,21 @@
-// The PC keyboard as the reader's machine sees it: physical keys (SDL scancodes) as scan code
-// set 1 bytes, and the keys held down.
+// The PC keyboard as the window sees it: each SDL scancode names its key of the shared table
+// (frontends/common/keys.hpp), some keys the window keeps for itself, and the keys held down.
 #pragma once
 
 #include <SDL_scancode.h>
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <vector>
 
 #include "frontends/common/keyboard.hpp"
+#include "frontends/common/keys.hpp"
 
 namespace vgazine::desktop {
 
-// The bytes one key sends: its make code on press, make + 0x80 on release, 0xE0 ahead of the
-// extended keys. Pause sends six bytes on press and none on release; Print Screen four each way.
-struct ScanBytes {
-  std::array<std::uint8_t, 6> bytes{};
-  std::size_t size = 0;
-  std::span<const std::uint8_t> span() const { return {bytes.data(), size}; }
-};
+using frontend::ScanBytes;
+// The key of the PC keyboard at the place of `key`; none for a scancode the table lacks.
+std::optional<frontend::PcKey> pc_key(SDL_Scancode key);
 ScanBytes scan_bytes(SDL_Scancode key, bool pressed);
 
 // Keys the window keeps for itself; they never reach the keyboard port.
@@ -28,8 +23,8 @@ enum class HostAction { none, toggle_fullscreen, save_frame };
 HostAction host_action(SDL_Scancode key, bool alt_held);
 
 // The keyboard: the last byte it sent (the port shows it once the pacing has handed over the
-// bytes before it), the keys whose make code went out and
-// whose break code has not, and the host keys pressed (whose release is swallowed too).
+// bytes before it), the keys whose make code went out and whose break code has not, and the
+// host keys pressed (whose release is swallowed too).
 class KeyPort {
  public:
   struct Result {
@@ -43,10 +38,10 @@ class KeyPort {
   std::uint8_t latest() const { return latest_; }
 
  private:
-  void deliver(const ScanBytes& s, std::vector<std::uint8_t>& out);
+  void note_latest(const std::vector<std::uint8_t>& bytes);
 
   std::uint8_t latest_ = frontend::kPowerOnKeyboardByte;
-  std::vector<SDL_Scancode> held_;
+  frontend::HeldKeys held_;
   std::vector<SDL_Scancode> host_held_;
 };
 

@@ -19,7 +19,7 @@
 
 #include "content/image.hpp"
 #include "frontends/common/frame.hpp"
-#include "frontends/sim/keyscript.hpp"
+#include "frontends/common/keyscript.hpp"
 #include "hw/pc.hpp"
 
 namespace vgazine::sim {
@@ -30,7 +30,7 @@ struct Frame : frontend::Frame {
 };
 
 struct Options {
-  std::vector<KeyEvent> script;
+  std::vector<frontend::KeyEvent> script;
   std::uint8_t pic_mask = hw::kPowerOnPicMask;
   std::optional<std::uint64_t> max_retraces;
   // With no input left, let time run on to max_retraces (the screen stays as it stands) instead

@@ -22,8 +22,8 @@ class NoHardware final : public hw::Frontend {
 
 }  // namespace
 
-std::vector<sim::KeyEvent> keys_to_article(int number) {
-  std::vector<sim::KeyEvent> keys;
+std::vector<frontend::KeyEvent> keys_to_article(int number) {
+  std::vector<frontend::KeyEvent> keys;
   if (number < 1 || number > kArticles) return keys;
   std::uint64_t r = 1;
   for (int i = 1; i < number; ++i, r += kTapEvery) {

@@ -24,7 +24,7 @@ Nanos key_time(std::uint64_t r) {
 
 }  // namespace
 
-WebFrontend::WebFrontend(Page& page, content::Image& image, std::vector<sim::KeyEvent> start_keys)
+WebFrontend::WebFrontend(Page& page, content::Image& image, std::vector<frontend::KeyEvent> start_keys)
     : page_(page), image_(image), pacer_(*this), start_keys_(std::move(start_keys)) {}
 
 void WebFrontend::wait_retrace(const hw::Pc& pc) {

@@ -14,7 +14,7 @@
 #include "content/image.hpp"
 #include "frontends/common/frame.hpp"
 #include "frontends/common/pacer.hpp"
-#include "frontends/sim/keyscript.hpp"
+#include "frontends/common/keyscript.hpp"
 #include "frontends/web/keymap.hpp"
 #include "hw/pc.hpp"
 
@@ -68,7 +68,7 @@ class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
   // `start_keys` are fed in virtual time before the first frame is shown: the program runs
   // through them at once, and real time begins where virtual time stands when it has come to
   // rest after the last.
-  WebFrontend(Page& page, content::Image& image, std::vector<sim::KeyEvent> start_keys);
+  WebFrontend(Page& page, content::Image& image, std::vector<frontend::KeyEvent> start_keys);
 
   // The machine's waits and reads go to the pacer; the front end watches the palette loads.
   void wait_retrace(const hw::Pc& pc) override;
@@ -112,7 +112,7 @@ class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
   bool started_ = false;
   bool stopped_ = false;
 
-  std::vector<sim::KeyEvent> start_keys_;
+  std::vector<frontend::KeyEvent> start_keys_;
   std::size_t next_key_ = 0;
   bool virtual_ = true;
   frontend::Nanos virtual_now_{0};

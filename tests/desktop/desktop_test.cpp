@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "frontends/desktop/keymap.hpp"
@@ -122,6 +123,20 @@ TEST(ScanCodes, EveryKeyBreaksWithTheReleaseBitAndCodesAreUnique) {
     }
   }
   EXPECT_GE(keys, 104);  // a 101/102-key board with the three Windows keys, and more
+}
+
+// The window names every key of the PC keyboard's table by one of its scancodes: none is out
+// of reach from the desktop.
+TEST(ScanCodes, EveryKeyOfTheTableHasAScancode) {
+  for (const std::string_view code : frontend::key_codes()) {
+    const auto key = frontend::key_named(code);
+    ASSERT_TRUE(key) << code;
+    bool named = false;
+    for (int s = 0; s < SDL_NUM_SCANCODES && !named; ++s) {
+      named = pc_key(static_cast<SDL_Scancode>(s)) == key;
+    }
+    EXPECT_TRUE(named) << code;
+  }
 }
 
 TEST(ScanCodes, HostKeys) {

@@ -32,7 +32,7 @@ class StopAtRest final : public frontend::PacerHost {
 
 std::vector<SeenKey> keys_of(const std::string& script) {
   std::vector<SeenKey> keys;
-  for (const auto& e : sim::parse_key_script(script).events)
+  for (const auto& e : frontend::parse_key_script(script).events)
     for (std::uint8_t b : e.bytes) keys.push_back({e.retrace, b});
   return keys;
 }
@@ -47,7 +47,7 @@ TEST(Replay, ReachesTheSimulatorsScreenThenGoesLive) {
   for (const char* script : scripts) {
     SCOPED_TRACE(script);
     sim::Options o;
-    o.script = sim::parse_key_script(script).events;
+    o.script = frontend::parse_key_script(script).events;
     std::optional<sim::Frame> last;
     o.on_frame = [&](const sim::Frame& f) { last = f; };
     o.hold_when_idle = true;  // until the screen drawn at rest is a frame

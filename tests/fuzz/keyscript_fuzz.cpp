@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frontends/sim/keyscript.hpp"
+#include "frontends/common/keyscript.hpp"
 
 namespace {
 
@@ -16,7 +16,7 @@ std::string hex_byte(std::uint8_t b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace vgazine::sim;
+  using namespace vgazine::frontend;
   const std::string text(reinterpret_cast<const char*>(data), size);
   const ParsedScript parsed = parse_key_script(text);
   if (parsed.error) {

@@ -45,7 +45,7 @@ class FakePage final : public web::Page {
   std::optional<double> origin;
   std::vector<std::uint64_t> began;
   Bytes latched;
-  std::vector<sim::KeyEvent> script;  // the key log as the simulator replays it
+  std::vector<frontend::KeyEvent> script;  // the key log as the simulator replays it
   double late_ms = 0;                 // how late every timed wake is
   std::uint64_t lost = 0;
 
@@ -84,7 +84,7 @@ struct PageRun {
 };
 
 // Runs the embedded issue under a fake page; `inputs` get the front end to press keys on.
-void run_page(PageRun& r, std::vector<sim::KeyEvent> start_keys,
+void run_page(PageRun& r, std::vector<frontend::KeyEvent> start_keys,
               std::vector<std::pair<double, std::function<void(web::WebFrontend&)>>> inputs) {
   content::Image image(content::embedded_issue());
   web::WebFrontend fe(r.page, image, std::move(start_keys));
@@ -110,7 +110,7 @@ Rgba to_rgba(const sim::Frame& f) {
 }
 
 // The simulator's frame for a script, left at rest well after its last key.
-Rgba simulator_rest_frame(const std::vector<sim::KeyEvent>& keys) {
+Rgba simulator_rest_frame(const std::vector<frontend::KeyEvent>& keys) {
   sim::Options o;
   o.script = keys;
   o.hold_when_idle = true;

@@ -1,9 +1,9 @@
 // Key script parsing.
-#include "frontends/sim/keyscript.hpp"
+#include "frontends/common/keyscript.hpp"
 
 #include <cctype>
 
-namespace vgazine::sim {
+namespace vgazine::frontend {
 
 std::string ScriptError::describe() const {
   return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
@@ -82,4 +82,4 @@ ParsedScript parse_key_script(const std::string& text) {
   return out;
 }
 
-}  // namespace vgazine::sim
+}  // namespace vgazine::frontend

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vgazine::sim {
+namespace vgazine::frontend {
 
 struct KeyEvent {
   std::uint64_t retrace = 0;
@@ -28,4 +28,4 @@ struct ParsedScript {
 
 ParsedScript parse_key_script(const std::string& text);
 
-}  // namespace vgazine::sim
+}  // namespace vgazine::frontend
