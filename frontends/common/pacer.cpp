@@ -18,6 +18,9 @@ void Pacer::start() {
   last_pump_ = origin_;
   next_ = 1;
   next_deadline_ = deadline(next_);
+  // Started again (on the real clock after virtual time): nothing of the run before is pending.
+  pending_.reset();
+  lost_ = 0;
 }
 
 void Pacer::input(std::span<const std::uint8_t> bytes) {

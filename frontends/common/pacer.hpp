@@ -83,7 +83,8 @@ class Pacer final : public hw::Frontend {
   explicit Pacer(PacerHost& host)
       : host_(host), port_([this](std::uint8_t b) { host_.handed_over(b); }) {}
 
-  // Retrace 0 begins now; call it right before the program starts.
+  // Retrace 0 begins now; call it right before the program starts. Called again (from a host's
+  // sleep), the count begins anew from now.
   void start();
   // The bytes of one key event (or of every key released at once), in the order sent.
   void input(std::span<const std::uint8_t> bytes);

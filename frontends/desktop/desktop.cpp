@@ -40,11 +40,11 @@ int play(content::Image& image, const PlayOptions& options) {
   std::vector<SeenKey> keys;
   for (content::Image* shown = &image;; shown = &*reloaded) {
     DesktopHost host(*window, stats.get(), options.screenshot_dir, options.title);
-    frontend::Pacer pacer(host);
-    host.attach(pacer);
-    ReplayFrontend front(pacer, keys, options.reload);
+    ReplayFrontend front(host, keys, options.reload);
+    host.attach(front.pacer());
     hw::Pc pc(front, *shown);
     try {
+      front.start();
       return run_program(pc, *shown);
     } catch (const Stop& stop) {
       return stop.code;

@@ -14,21 +14,38 @@ frontend::Nanos steady_now() {
       std::chrono::steady_clock::now().time_since_epoch());
 }
 
+// The bytes of each retrace as one key event, in order.
+std::vector<frontend::KeyEvent> key_events(const std::vector<SeenKey>& keys) {
+  std::vector<frontend::KeyEvent> events;
+  for (const SeenKey& k : keys) {
+    if (events.empty() || events.back().retrace != k.retrace) events.push_back({k.retrace, {}});
+    events.back().bytes.push_back(k.byte);
+  }
+  return events;
+}
+
 }  // namespace
 
-ReplayFrontend::ReplayFrontend(frontend::Pacer& pacer, std::vector<SeenKey> keys, Reload reload)
-    : pacer_(pacer), keys_(std::move(keys)), reload_(std::move(reload)) {
+ReplayFrontend::ReplayFrontend(frontend::PacerHost& host, std::vector<SeenKey> keys, Reload reload)
+    : keys_(std::move(keys)),
+      reload_(std::move(reload)),
+      clock_(host, key_events(keys_), [this] { go_live(); }),
+      pacer_(clock_) {
+  clock_.attach(pacer_);
   if (keys_.empty()) go_live();
+}
+
+void ReplayFrontend::start() {
+  pacer_.start();
+  if (keys_.empty()) live_start_ = steady_now();
 }
 
 void ReplayFrontend::go_live() {
   live_ = true;
-  live_from_ = half_ / 2;
+  live_from_ = keys_.empty() ? 0 : clock_.virtual_retrace();
   live_start_ = steady_now();
   program_retrace_ = live_from_;
   live_reads_ = 0;
-  pacer_.start();
-  // The port starts again from its power-on byte; like the last byte replayed, no key is down.
   latest_ = pacer_.latest();
 }
 
@@ -47,47 +64,30 @@ void ReplayFrontend::look_for_reload() {
 }
 
 void ReplayFrontend::wait_retrace(const hw::Pc& pc) {
-  if (live_) {
-    look_for_reload();
-    pacer_.wait_retrace(pc);
-    // Time as the simulator keeps it: a wait is one retrace on, however late the program was.
-    ++program_retrace_;
-    live_reads_ = 0;
-    return;
-  }
-  half_ = (half_ / 2 + 1) * 2;
-  reads_ = 0;
-  while (next_key_ < keys_.size() && keys_[next_key_].retrace * 2 + 1 <= half_)
-    latest_ = keys_[next_key_++].byte;
+  if (live_) look_for_reload();
+  pacer_.wait_retrace(pc);
+  if (!live_) return;
+  // Time as the simulator keeps it: a wait is one retrace on, however late the program was.
+  ++program_retrace_;
+  live_reads_ = 0;
 }
 
 std::uint8_t ReplayFrontend::read_keyboard_port(const hw::Pc& pc) {
-  if (live_) {
-    look_for_reload();
-    const std::uint8_t b = pacer_.read_keyboard_port(pc);
-    // At rest the program's time is the clock's; a byte first seen right after a wait came
-    // during it, so it is replayed to arrive half a retrace before the wait returns.
-    if (++live_reads_ > frontend::kIdleReads)
-      program_retrace_ = std::max(program_retrace_, live_retrace());
-    if (b != latest_) {
-      const bool after_wait = live_reads_ == 1 && program_retrace_ > 0;
-      keys_.push_back({program_retrace_ - (after_wait ? 1 : 0), b});
-      latest_ = b;
-    }
-    return b;
+  if (live_) look_for_reload();
+  const bool was_live = live_;
+  const std::uint8_t b = pacer_.read_keyboard_port(pc);
+  if (!live_) return b;
+  if (!was_live) live_reads_ = 0;  // the real clock took over in this read
+  // At rest the program's time is the clock's; a byte first seen right after a wait came
+  // during it, so it is replayed to arrive half a retrace before the wait returns.
+  if (++live_reads_ > frontend::kIdleReads)
+    program_retrace_ = std::max(program_retrace_, live_retrace());
+  if (b != latest_) {
+    const bool after_wait = live_reads_ == 1 && program_retrace_ > 0;
+    keys_.push_back({program_retrace_ - (after_wait ? 1 : 0), b});
+    latest_ = b;
   }
-  if (++reads_ > frontend::kIdleReads) {
-    // At rest: time moves on to the next key, or, with none left, the real clock takes over.
-    if (next_key_ == keys_.size()) {
-      go_live();
-      return read_keyboard_port(pc);
-    }
-    half_ = keys_[next_key_].retrace * 2 + 1;
-    while (next_key_ < keys_.size() && keys_[next_key_].retrace * 2 + 1 <= half_)
-      latest_ = keys_[next_key_++].byte;
-    reads_ = 1;
-  }
-  return latest_;
+  return b;
 }
 
 void ReplayFrontend::note(const hw::Pc& pc, hw::Event event, unsigned value) {

@@ -1,7 +1,7 @@
-// The live preview's restart: a run that first replays the keys of the session before it at
-// once, in virtual time as the simulator keeps it, then hands over to the real clock, so that
-// the reader comes back to the screen it showed; and while it runs, a look now and then for a
-// new image to restart on.
+// The live preview's restart: a run whose Pacer first replays the keys of the session before it
+// at once, in virtual time as the simulator keeps it (frontend::VirtualStart), then goes on by
+// the real clock, so that the reader comes back to the screen it showed; and while it runs, a
+// look now and then for a new image to restart on.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/image.hpp"
+#include "frontends/common/key_feed.hpp"
 #include "frontends/common/pacer.hpp"
 #include "hw/pc.hpp"
 
@@ -28,10 +29,13 @@ class ReplayFrontend final : public hw::Frontend {
  public:
   using Reload = std::function<std::optional<content::Image>()>;
 
-  // Replays `keys` (byte k at retrace R reaches the port at R + 0.5, as in a key script; with the
-  // program at rest time moves on to the next key), then runs on `pacer`, which it starts then.
-  // `reload` is asked at every wait and read once live.
-  ReplayFrontend(frontend::Pacer& pacer, std::vector<SeenKey> keys, Reload reload);
+  // The program runs on a Pacer of its own on `host`: first through `keys` (byte k at retrace R
+  // reaches the port at R + 0.5, as in a key script; bytes of one retrace come together), then
+  // live. `reload` is asked at every wait and read once live. Call start() right before the
+  // program starts.
+  ReplayFrontend(frontend::PacerHost& host, std::vector<SeenKey> keys, Reload reload);
+  frontend::Pacer& pacer() { return pacer_; }
+  void start();
 
   void wait_retrace(const hw::Pc& pc) override;
   std::uint8_t read_keyboard_port(const hw::Pc& pc) override;
@@ -48,12 +52,10 @@ class ReplayFrontend final : public hw::Frontend {
   void look_for_reload();
   std::uint64_t live_retrace() const;
 
-  frontend::Pacer& pacer_;
   std::vector<SeenKey> keys_;
   Reload reload_;
-  std::size_t next_key_ = 0;  // the first key not yet replayed
-  std::uint64_t half_ = 0;    // virtual time in half retraces
-  int reads_ = 0;             // since the last wait
+  frontend::VirtualStart clock_;
+  frontend::Pacer pacer_;
   std::uint8_t latest_ = frontend::kPowerOnKeyboardByte;
   bool live_ = false;
   std::uint64_t program_retrace_ = 0;  // live: waits and rests as the simulator counts them

@@ -1,9 +1,11 @@
-// The simulator's virtual clock, keyboard and frame recording.
+// The simulator: the shared pacing on a virtual clock, and the frames it passes.
 #include "frontends/sim/simulator.hpp"
 
 #include <algorithm>
 
-#include "frontends/common/keyboard.hpp"
+#include "frontends/common/key_feed.hpp"
+#include "frontends/common/pacer.hpp"
+#include "frontends/common/retrace_clock.hpp"
 #include "shell/program.hpp"
 
 namespace vgazine::sim {
@@ -13,60 +15,86 @@ struct RunStop {
   End end;
 };
 
-// Time is kept in half retrace periods, so that events at R + 0.5 are exact.
-class Clock final : public hw::Frontend {
+// The program on the shared Pacer, whose clock is a KeyFeed's from start to end: time moves only
+// at waits and at rest, and the frame of each retrace is taken as time passes its start.
+class Machine final : public hw::Frontend, private frontend::PacerHost {
  public:
-  Clock(const Options& options, const content::Image& image) : opt_(options), image_(image) {
+  Machine(const Options& options, const content::Image& image)
+      : opt_(options), image_(image), feed_(options.script), pacer_(*this) {
     if (opt_.max_retraces) bound_ = std::min(*opt_.max_retraces, kMaxBound);
+    pacer_.start();
   }
 
   void wait_retrace(const hw::Pc& pc) override {
+    pc_ = &pc;
     if (opt_.on_retrace) opt_.on_retrace(pc, image_);
-    if (opt_.on_progress && (half_ / 2) % kProgressEvery == 0) opt_.on_progress(half_ / 2);
-    port_.begin_wait();
-    advance(pc, (half_ / 2 + 1) * 2);
-    port_.end_wait();
+    if (opt_.on_progress && retrace() % kProgressEvery == 0) opt_.on_progress(retrace());
+    pacer_.wait_retrace(pc);
   }
 
   std::uint8_t read_keyboard_port(const hw::Pc& pc) override {
-    if (port_.at_rest()) {
-      if (next_ == opt_.script.size()) {
-        // A program polling with no input left shows the same frame for ever.
-        if (opt_.hold_when_idle && bound_) advance(pc, *bound_ * 2 + 1);
-        throw RunStop{End::idle};
-      }
-      advance(pc, opt_.script[next_].retrace * 2 + 1);
-    }
-    return port_.read();
+    pc_ = &pc;
+    return pacer_.read_keyboard_port(pc);
   }
 
   void note(const hw::Pc&, hw::Event event, unsigned value) override {
     if (!opt_.on_log) return;
-    opt_.on_log("{\"retrace\": " + std::to_string(half_ / 2) + ", \"event\": \"" +
+    opt_.on_log("{\"retrace\": " + std::to_string(retrace()) + ", \"event\": \"" +
                 hw::event_name(event) + "\", \"value\": " + std::to_string(value) + "}");
   }
 
-  std::uint64_t retrace() const { return half_ / 2; }
-
- private:
-  void advance(const hw::Pc& pc, std::uint64_t to) {
-    const std::uint64_t n = half_ / 2 + 1;  // the first retrace after now
-    if (bound_ && to > *bound_ * 2) {
-      if (n <= *bound_) capture(pc, n);
-      half_ = *bound_ * 2;
-      throw RunStop{End::bound};
-    }
-    // Every retrace up to `to` shows the same frame: nothing runs in between.
-    if (n * 2 <= to) capture(pc, n);
-    half_ = to;
-    while (next_ < opt_.script.size() && opt_.script[next_].retrace * 2 + 1 <= half_) {
-      port_.arrive(opt_.script[next_].bytes);
-      ++next_;
-    }
+  // The last retrace begun; where a bound stopped the run, the bound.
+  std::uint64_t retrace() const {
+    if (stopped_at_) return *stopped_at_;
+    return feed_.base() + frontend::retraces_begun(static_cast<std::uint64_t>(feed_.now().count()));
   }
 
-  void capture(const hw::Pc& pc, std::uint64_t n) {
-    if (!opt_.on_frame || pc.mode() != hw::kModeVga || !watch_.take(pc)) return;
+ private:
+  using Nanos = frontend::Nanos;
+
+  Nanos now() override { return feed_.now(); }
+
+  void sleep_until(Nanos until, bool wake_on_input) override {
+    if (!wake_on_input) {
+      // A wait, for the start of the next retrace.
+      const std::uint64_t n =
+          feed_.base() + frontend::retraces_begun(static_cast<std::uint64_t>(until.count()));
+      reach(2 * n);
+      feed_.advance(pacer_, until);
+      return;
+    }
+    // At rest nothing the program sees changes until the next key: time moves on to it.
+    if (feed_.done()) {
+      // A program polling with no input left shows the same frame for ever.
+      if (opt_.hold_when_idle && bound_) reach(2 * *bound_ + 1);
+      throw RunStop{End::idle};
+    }
+    const std::uint64_t r = feed_.next_retrace();
+    reach(2 * r + 1);
+    if (r - feed_.base() > frontend::KeyFeed::kFarthest) {
+      feed_.rebase(r);
+      pacer_.start();
+    }
+    feed_.advance(pacer_, feed_.next_time());
+  }
+
+  void poll_input() override {}
+  void present(const hw::Pc&, std::uint64_t, Nanos) override {}
+
+  // Time is about to reach `half` half retraces: each retrace begun on the way shows the frame as
+  // it stands (nothing runs in between), and the bound stops the run.
+  void reach(std::uint64_t half) {
+    const std::uint64_t n = retrace() + 1;  // the first retrace after now
+    if (bound_ && half > *bound_ * 2) {
+      if (n <= *bound_) capture(n);
+      stopped_at_ = *bound_;
+      throw RunStop{End::bound};
+    }
+    if (n * 2 <= half) capture(n);
+  }
+
+  void capture(std::uint64_t n) {
+    if (!opt_.on_frame || pc_->mode() != hw::kModeVga || !watch_.take(*pc_)) return;
     static_cast<frontend::Frame&>(frame_) = watch_.frame();
     frame_.retrace = n;
     opt_.on_frame(frame_);
@@ -77,9 +105,10 @@ class Clock final : public hw::Frontend {
   const Options& opt_;
   const content::Image& image_;
   std::optional<std::uint64_t> bound_;
-  std::uint64_t half_ = 0;
-  std::size_t next_ = 0;  // first script event not yet delivered
-  frontend::KeyboardPort port_;
+  frontend::KeyFeed feed_;
+  frontend::Pacer pacer_;
+  const hw::Pc* pc_ = nullptr;
+  std::optional<std::uint64_t> stopped_at_;
   frontend::FrameWatch watch_;
   Frame frame_;
 };
@@ -101,8 +130,8 @@ std::string Result::describe() const {
 
 Result simulate(const content::Image& image, const Options& options) {
   content::Image img = image;
-  Clock clock(options, img);
-  hw::Pc pc(clock, img, options.pic_mask);
+  Machine machine(options, img);
+  hw::Pc pc(machine, img, options.pic_mask);
   Result result;
   try {
     result.return_code = run_program(pc, img);
@@ -110,7 +139,7 @@ Result simulate(const content::Image& image, const Options& options) {
   } catch (const RunStop& stop) {
     result.end = stop.end;
   }
-  result.retraces = clock.retrace();
+  result.retraces = machine.retrace();
   result.pic_mask = pc.pic_mask();
   result.mode = pc.mode();
   return result;

@@ -15,17 +15,11 @@ using frontend::Nanos;
 
 constexpr double kForever = std::numeric_limits<double>::infinity();
 
-// Where the simulator delivers a key script line for retrace r: at r + 0.5.
-Nanos key_time(std::uint64_t r) {
-  const auto a = frontend::retrace_start_ns(r);
-  const auto b = frontend::retrace_start_ns(r + 1);
-  return Nanos(static_cast<Nanos::rep>(a + (b - a) / 2));
-}
-
 }  // namespace
 
-WebFrontend::WebFrontend(Page& page, content::Image& image, std::vector<frontend::KeyEvent> start_keys)
-    : page_(page), image_(image), pacer_(*this), start_keys_(std::move(start_keys)) {}
+WebFrontend::WebFrontend(Page& page, content::Image& image,
+                         std::vector<frontend::KeyEvent> start_keys)
+    : page_(page), image_(image), pacer_(*this), feed_(std::move(start_keys)) {}
 
 void WebFrontend::wait_retrace(const hw::Pc& pc) {
   pc_ = &pc;
@@ -59,7 +53,7 @@ void WebFrontend::note(const hw::Pc& pc, hw::Event event, unsigned value) {
 }
 
 Nanos WebFrontend::now() {
-  if (virtual_) return virtual_now_;
+  if (virtual_) return feed_.now();
   return Nanos(std::llround((page_.now_ms() - offset_ms_) * 1e6));
 }
 
@@ -69,7 +63,7 @@ double WebFrontend::to_page_ms(Nanos t) const {
 }
 
 std::uint64_t WebFrontend::clock_retrace() const {
-  const auto t = virtual_ ? virtual_now_ : Nanos(std::llround((page_.now_ms() - offset_ms_) * 1e6));
+  const auto t = virtual_ ? feed_.now() : Nanos(std::llround((page_.now_ms() - offset_ms_) * 1e6));
   return frontend::retraces_begun(static_cast<std::uint64_t>(std::max<Nanos::rep>(0, t.count())));
 }
 
@@ -77,22 +71,9 @@ void WebFrontend::check_stopped() const {
   if (stopped_) throw RunStopped{};
 }
 
-bool WebFrontend::advance_virtual(Nanos until) {
-  if (next_key_ < start_keys_.size()) {
-    const Nanos at = key_time(start_keys_[next_key_].retrace);
-    if (at <= until) {
-      virtual_now_ = std::max(virtual_now_, at);
-      pacer_.input(start_keys_[next_key_++].bytes);
-      return true;
-    }
-  }
-  if (until != Nanos::max()) virtual_now_ = std::max(virtual_now_, until);
-  return false;
-}
-
 void WebFrontend::begin_real_time() {
   virtual_ = false;
-  offset_ms_ = page_.now_ms() - static_cast<double>(virtual_now_.count()) / 1e6;
+  offset_ms_ = page_.now_ms() - static_cast<double>(feed_.now().count()) / 1e6;
   page_.clock_started(offset_ms_);
   if (pc_) show(*pc_, clock_retrace());
 }
@@ -103,13 +84,12 @@ void WebFrontend::sleep_until(Nanos until, bool wake_on_input) {
   if (virtual_) {
     if (!wake_on_input) {
       // A wait: the keys due before it ends come as they come.
-      while (advance_virtual(until)) {
-      }
+      feed_.advance(pacer_, until);
       return;
     }
-    if (next_key_ < start_keys_.size()) {
+    if (!feed_.done()) {
       // At rest nothing the program sees changes until the next key: time moves on to it.
-      advance_virtual(Nanos::max());
+      feed_.advance(pacer_, feed_.next_time());
       return;
     }
     begin_real_time();

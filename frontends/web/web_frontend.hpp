@@ -13,8 +13,9 @@
 
 #include "content/image.hpp"
 #include "frontends/common/frame.hpp"
-#include "frontends/common/pacer.hpp"
+#include "frontends/common/key_feed.hpp"
 #include "frontends/common/keyscript.hpp"
+#include "frontends/common/pacer.hpp"
 #include "frontends/web/keymap.hpp"
 #include "hw/pc.hpp"
 
@@ -96,8 +97,6 @@ class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
 
   double to_page_ms(frontend::Nanos t) const;
   void check_stopped() const;
-  // Virtual time: on to `until`, or to the next start key if it comes first (then true).
-  bool advance_virtual(frontend::Nanos until);
   void begin_real_time();
   // Passes the key events that came while the program slept to the pacer; true if any.
   bool deliver();
@@ -112,10 +111,8 @@ class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
   bool started_ = false;
   bool stopped_ = false;
 
-  std::vector<frontend::KeyEvent> start_keys_;
-  std::size_t next_key_ = 0;
+  frontend::KeyFeed feed_;  // the start keys, in virtual time
   bool virtual_ = true;
-  frontend::Nanos virtual_now_{0};
   double offset_ms_ = 0;  // page time of the clock's 0
 
   bool resting_ = false;    // in a sleep at rest, or just back from one

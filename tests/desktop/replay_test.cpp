@@ -57,8 +57,8 @@ TEST(Replay, ReachesTheSimulatorsScreenThenGoesLive) {
 
     content::Image image = shipped;
     StopAtRest host;
-    frontend::Pacer pacer(host);
-    ReplayFrontend front(pacer, keys_of(script), {});
+    ReplayFrontend front(host, keys_of(script), {});
+    front.start();
     hw::Pc pc(front, image);
     EXPECT_THROW(run_program(pc, image), Rested);
     EXPECT_TRUE(front.live());
@@ -71,13 +71,13 @@ TEST(Replay, ReachesTheSimulatorsScreenThenGoesLive) {
 TEST(Replay, AReloadEndsTheRunAndKeepsTheKeys) {
   content::Image image(content::embedded_issue());
   StopAtRest host;
-  frontend::Pacer pacer(host);
   int asked = 0;
   const auto keys = keys_of("9 E0 50\n18 E0 D0\n");
-  ReplayFrontend front(pacer, keys, [&]() -> std::optional<content::Image> {
+  ReplayFrontend front(host, keys, [&]() -> std::optional<content::Image> {
     ++asked;
     return content::Image(content::embedded_issue());
   });
+  front.start();
   hw::Pc pc(front, image);
   EXPECT_THROW(run_program(pc, image), Restart);
   EXPECT_EQ(asked, 1) << "asked only once live, not while replaying";
