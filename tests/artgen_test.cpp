@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "pixels/png_io.hpp"
+#include "tests/support/scratch.hpp"
 
 namespace vgazine {
 namespace {
@@ -19,10 +20,7 @@ const fs::path kIssue = fs::path(VGAZINE_SOURCE_DIR) / "issue";
 class Artgen : public ::testing::Test {
  public:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("vgazine-artgen-" + std::to_string(::getpid()) + "-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
+    dir = test::fresh_folder("artgen");
     fs::create_directories(dir / "issue");
     fs::create_directories(dir / "out");
     fs::copy_file(kIssue / "font.txt", dir / "issue" / "font.txt");

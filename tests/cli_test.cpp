@@ -161,7 +161,7 @@ TEST(Tool, BuildWarnsOfLabelsThatDoNotShowWholeAndExtractTakesAnAlphabet) {
   std::string manifest(std::istreambuf_iterator<char>(in), {});
   const std::string old = "article 13 crlf-nul ЗВЁЗДЫ";
   manifest.replace(manifest.find(old), old.size(), "article 13 crlf-nul Звёзды");
-  write(dir / "manifest.txt", manifest);
+  write_file(dir / "manifest.txt", manifest);
   const std::string img = (scratch() / "lower-label.img").string();
   const Output b = tool("build " + dir.string() + " -o " + img);
   EXPECT_EQ(b.code, 0) << b.text;
@@ -170,7 +170,7 @@ TEST(Tool, BuildWarnsOfLabelsThatDoNotShowWholeAndExtractTakesAnAlphabet) {
             std::string::npos)
       << b.text;
   // Read back with the alphabet it was built with, named or built in.
-  write(scratch() / "broken-labels.txt", "label 0x80 Б\n");
+  write_file(scratch() / "broken-labels.txt", "label 0x80 Б\n");
   const Output bad = tool("extract " + img + " " + (scratch() / "x1").string() + " --labels " +
                           (scratch() / "broken-labels.txt").string());
   EXPECT_EQ(bad.code, 2) << bad.text;

@@ -11,6 +11,7 @@
 
 #include "content/embedded_issue.hpp"
 #include "content/image.hpp"
+#include "tests/support/scratch.hpp"
 #include "tools/cp866.hpp"
 #include "tools/issue/files.hpp"
 #include "tools/issue/issue.hpp"
@@ -268,10 +269,7 @@ TEST(Labels, AlphabetFileErrorsNameTheLine) {
 class LabelFolder : public ::testing::Test {
  public:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("vgazine-labels-" + std::to_string(::getpid()) + "-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
+    dir = test::fresh_folder("labels");
     fs::create_directories(dir / "issue");
     fs::copy(kIssue, dir / "issue", fs::copy_options::recursive);
   }

@@ -266,8 +266,9 @@ std::int64_t recording_time(std::uint64_t from, std::uint64_t r, int per_second)
   return std::llround(static_cast<double>(r - from) * per_second / kRetracesPerSecond);
 }
 
-RecordResult record_session(const content::Image& image, const std::vector<frontend::KeyEvent>& script,
-                            const RecordOptions& o, const std::string& path) {
+RecordResult record_session(const content::Image& image,
+                            const std::vector<frontend::KeyEvent>& script, const RecordOptions& o,
+                            const std::string& path) {
   // A first run finds where the session ends; the second records it.
   sim::Options run;
   run.script = script;

@@ -43,7 +43,8 @@ struct RecordResult {
 
 // Records `script` on `image` into `path`. Throws std::runtime_error naming the file when it
 // cannot be written or the range is empty.
-RecordResult record_session(const content::Image& image, const std::vector<frontend::KeyEvent>& script,
+RecordResult record_session(const content::Image& image,
+                            const std::vector<frontend::KeyEvent>& script,
                             const RecordOptions& options, const std::string& path);
 
 // `vgazine-tool record`.

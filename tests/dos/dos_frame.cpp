@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/sim/keyscript.hpp"
+#include "frontends/common/keyscript.hpp"
 #include "frontends/sim/simulator.hpp"
 #include "pixels/png_io.hpp"
 
@@ -81,7 +81,8 @@ Difference compare(const pixels::IndexedPicture& shot, const sim::Frame& frame) 
 }
 
 std::optional<sim::Frame> frame_at_rest(const content::Image& image,
-                                        std::vector<sim::KeyEvent> script, std::uint64_t until) {
+                                        std::vector<frontend::KeyEvent> script,
+                                        std::uint64_t until) {
   sim::Options options;
   options.script = std::move(script);
   options.max_retraces = until;
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
     const content::Image image(std::span<const std::uint8_t>(
         reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     const auto shot = pixels::read_indexed_png(argv[2]);
-    auto parsed = sim::parse_key_script(read_all(argv[3]));
+    auto parsed = frontend::parse_key_script(read_all(argv[3]));
     if (parsed.error)
       throw std::runtime_error(std::string(argv[3]) + ", " + parsed.error->describe());
     const std::uint64_t at = std::stoull(argv[4]);

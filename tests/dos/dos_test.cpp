@@ -15,6 +15,7 @@
 #include "content/layout.hpp"
 #include "dos/executable.hpp"
 #include "dos/program.hpp"
+#include "tests/support/scratch.hpp"
 
 namespace vgazine {
 namespace {
@@ -141,9 +142,7 @@ ToolRun tool(const std::string& args, const fs::path& dir) {
 }
 
 TEST(DosCommand, WritesTheExecutableAndRefusesAnImageWithErrorsUnlessForced) {
-  const fs::path dir = fs::temp_directory_path() / ("vgazine-dos-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = test::fresh_folder("dos");
   const fs::path exe = dir / "VGAZINE.EXE";
   ToolRun r = tool("dos -o '" + exe.string() + "'", dir);
   ASSERT_EQ(r.code, 0) << r.text;

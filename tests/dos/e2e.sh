@@ -26,22 +26,16 @@ tool=${1:?usage: e2e.sh VGAZINE_TOOL DOS_FRAME PROBE_COM}
 frame=${2:?usage: e2e.sh VGAZINE_TOOL DOS_FRAME PROBE_COM}
 probe=${3:?usage: e2e.sh VGAZINE_TOOL DOS_FRAME PROBE_COM}
 
-for t in dosbox Xvfb; do
-  command -v "$t" >/dev/null || {
-    echo "SKIP: $t is not installed (Debian: apt-get install dosbox xvfb); the DOS test needs it"
-    exit 77
-  }
-done
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/x11.sh"
+command -v dosbox >/dev/null || {
+  echo "SKIP: dosbox is not installed (Debian: apt-get install dosbox); the DOS test needs it"
+  exit 77
+}
+x11_need_xvfb
 command -v xdotool >/dev/null || { echo "FAIL: xdotool is missing"; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vgazine-dos.XXXXXX")
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  [[ -n ${KEEP:-} ]] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
+x11_work dos
 
 fail() {
   {
@@ -151,17 +145,11 @@ exit
 EOF
 
 # --- a display and DOSBox
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+x11_start 1024x768x24
 export SDL_AUDIODRIVER=dummy
-(cd "$work" && exec timeout 600 dosbox -conf "$work/dosbox.conf" -noconsole >"$work/dosbox.log" 2>&1) &
-dosbox_pid=$!
-pids+=("$dosbox_pid")
+x11_spawn sh -c 'cd "$1" && exec timeout 600 dosbox -conf "$1/dosbox.conf" -noconsole' sh "$work" \
+  >"$work/dosbox.log" 2>&1
+dosbox_pid=$spawned_pid
 
 x() { timeout 30 "$@"; }
 

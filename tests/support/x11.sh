@@ -6,8 +6,9 @@
 #   x11_work NAME     makes $work (mktemp, under $TMPDIR) and removes it at exit (unless KEEP is
 #                     set), ending every process started through x11_spawn first
 #   x11_spawn CMD...  runs CMD in the background as one of those processes; sets spawned_pid
-#   x11_start         starts Xvfb on a display of its own choosing (so that runs side by side
-#                     never share one) and exports DISPLAY for SDL's X11 driver
+#   x11_start [WxHxD] starts Xvfb (a 1280x1024x24 screen unless told) on a display of its own
+#                     choosing, so that runs side by side never share one, and exports DISPLAY for
+#                     SDL's X11 driver
 #   x     CMD...      CMD, ended after 10 s
 #   tap   KEY         a press held 0.1 s (a few retraces), and its release
 #   same  A B         the two pictures have identical pixels (prints the count that differ if not)
@@ -42,7 +43,7 @@ x11_need_xvfb() {
 x11_start() {
   x11_need_xvfb
   exec 3>"$work/display"
-  x11_spawn Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1
+  x11_spawn Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp >"$work/xvfb.log" 2>&1
   exec 3>&-
   for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
   [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"

@@ -46,7 +46,7 @@ class FakePage final : public web::Page {
   std::vector<std::uint64_t> began;
   Bytes latched;
   std::vector<frontend::KeyEvent> script;  // the key log as the simulator replays it
-  double late_ms = 0;                 // how late every timed wake is
+  double late_ms = 0;                      // how late every timed wake is
   std::uint64_t lost = 0;
 
   double now_ms() override { return t; }
