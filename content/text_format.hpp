@@ -3,8 +3,10 @@
 // promises is what the reader does.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -20,26 +22,58 @@ inline constexpr int kLineCells = 64;
 inline constexpr std::size_t kFirstReadable = 2;
 inline constexpr std::uint16_t kTopOfText = 2;
 
+// The index of the first NUL or CR in window[from, window.size()), or window.size() if none.
+// Eight bytes are looked at a time.
+inline std::size_t find_line_end(std::span<const std::uint8_t> window, std::size_t from) {
+  std::size_t i = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101'0101'0101'0101u, highs = 0x8080'8080'8080'8080u;
+    for (; i + 8 <= window.size(); i += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, window.data() + i, 8);
+      const std::uint64_t cr = v ^ (ones * kCR);
+      // The lowest byte flagged here is the first NUL or CR (a flag may only be wrong above it).
+      const std::uint64_t hit = ((v - ones) & ~v & highs) | ((cr - ones) & ~cr & highs);
+      if (hit) return i + static_cast<std::size_t>(std::countr_zero(hit) / 8);
+    }
+  }
+  for (; i < window.size(); ++i) {
+    if (window[i] == kNUL || window[i] == kCR) return i;
+  }
+  return i;
+}
+
 // Reads `window` as the page renderer does, for `lines` lines: a NUL or a CR ends a line and
 // takes the byte after it along unseen; any other byte is one character cell. Calls
-// on_char(index, byte) for every character and on_line_end() after every line but the last.
-// Returns the index of the last line's end, or nothing when the window runs out first.
+// on_line(first, end) with the index range of every line's characters (it may be empty; the
+// last line's ends at its line end or at the window's end) and on_line_end() after every line
+// but the last. Returns the index of the last line's end, or nothing when the window runs out
+// first.
+template <class OnLine, class OnLineEnd>
+std::optional<std::size_t> walk_line_runs(std::span<const std::uint8_t> window, int lines,
+                                          OnLine&& on_line, OnLineEnd&& on_line_end) {
+  std::size_t r = 0;
+  while (r < window.size()) {
+    const std::size_t end = find_line_end(window, r);
+    on_line(r, end);
+    if (end == window.size()) break;
+    if (--lines == 0) return end;
+    on_line_end();
+    r = end + 2;
+  }
+  return std::nullopt;
+}
+
+// walk_line_runs a character at a time: on_char(index, byte) for every character.
 template <class OnChar, class OnLineEnd>
 std::optional<std::size_t> walk_lines(std::span<const std::uint8_t> window, int lines,
                                       OnChar&& on_char, OnLineEnd&& on_line_end) {
-  std::size_t r = 0;
-  while (r < window.size()) {
-    const std::uint8_t b = window[r];
-    if (b == kNUL || b == kCR) {
-      if (--lines == 0) return r;
-      on_line_end();
-      r += 2;
-    } else {
-      on_char(r, b);
-      r += 1;
-    }
-  }
-  return std::nullopt;
+  return walk_line_runs(
+      window, lines,
+      [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) on_char(i, window[i]);
+      },
+      on_line_end);
 }
 
 // The position one line on from `pos`: past the next CR LF, or onto the first of two zero

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <span>
 #include <string>
 
 #include "content/text_format.hpp"
@@ -124,6 +126,80 @@ TEST_F(Renderer, ControlBytesDrawABlankCellAndTheWordGoesOn) {
       "b\x1F"
       "c\r\n");
   expect_line(0, "a b c");
+}
+
+TEST_F(Renderer, AControlBytesCellReplacesWhatLiesBelowIt) {
+  // A 65th character's last row lies on the next line's first cell: a character there replaces
+  // it, and so does a control byte, whose cell is blank.
+  auto font = image.font();
+  std::fill_n(font.begin() + ('Q' - 32) * 40, 40, 0x0F);
+  for (const char* next : {"\x07", "\x1F", "\x01", "Z"}) {
+    SCOPED_TRACE(static_cast<int>(next[0]));
+    render(std::string(64, '-') + "Q\r\n" + next + "b\r\n");
+    EXPECT_EQ(cell(1, 0), next[0] == 'Z' ? glyph('Z') : std::vector<std::uint8_t>(40, 0));
+    EXPECT_EQ(cell(1, 1), glyph('b'));
+  }
+  // With nothing drawn there, the row stays.
+  render(std::string(64, '-') + "Q\r\n\r\n");
+  EXPECT_EQ(cell(1, 0)[0], 0x0F);
+}
+
+// The page as the procedure draws it, byte by byte: for a comparison with the renderer.
+std::vector<std::uint8_t> page_drawn_byte_by_byte(std::span<const std::uint8_t> window,
+                                                  std::span<const std::uint8_t> font) {
+  std::vector<std::uint8_t> page(content::kPageBytes, 0);
+  std::size_t origin = 0, pen = 0;
+  int lines = 22;
+  for (std::size_t r = 0; r < window.size();) {
+    const std::uint8_t b = window[r];
+    if (b == 0x00 || b == 0x0D) {
+      if (--lines == 0) break;
+      origin += 2560;
+      pen = origin;
+      r += 2;
+      continue;
+    }
+    for (std::size_t k = 0; k < 8 && pen + 320 * k + 5 <= page.size(); ++k) {
+      for (std::size_t x = 0; x < 5; ++x) {
+        page[pen + 320 * k + x] = b >= 0x20 ? font[40 * (b - 32u) + 5 * k + x] : 0;
+      }
+    }
+    pen += 5;
+    r += 1;
+  }
+  return page;
+}
+
+TEST_F(Renderer, DrawsEveryPageAsTheProcedureDoesByteByByte) {
+  // Every font byte ink, so that a byte written where it should not be shows.
+  std::mt19937 rng(25);
+  for (auto& b : image.font()) b = static_cast<std::uint8_t>(1 + rng() % 255);
+  // Texts of lines of 0 to 140 characters, with control bytes, NULs, lone CRs and LFs, and
+  // character 0xFF, at positions up to the end of the text area.
+  const std::uint8_t specials[] = {0x00, 0x0D, 0x0A, 0x01, 0x07, 0x1F, 0x20, 0xFF};
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::string text;
+    while (text.size() < 1600) {
+      const int len = round % 3 == 0 ? 64 : static_cast<int>(rng() % 141);
+      for (int i = 0; i < len; ++i) {
+        text += static_cast<char>(rng() % 16 == 0 ? specials[rng() % std::size(specials)]
+                                                  : 0x20 + rng() % 0xE0);
+      }
+      text += rng() % 8 == 0 ? std::string(1, '\0') : std::string("\r\n");
+    }
+    const std::size_t at = round % 10 == 9 ? image.text_area().size() - 1 - rng() % 1500 : 2;
+    auto area = image.text_area();
+    std::fill(area.begin() + 2, area.end(), 0);
+    const std::size_t n = std::min(text.size(), area.size() - at);
+    std::copy_n(text.begin(), n, area.begin() + static_cast<std::ptrdiff_t>(at));
+    image.text_pos() = static_cast<std::uint16_t>(at);
+    std::ranges::fill(image.page_buffer(), 0x55);
+    program.render_page();
+    const auto expected = page_drawn_byte_by_byte(image.line_window(), image.font());
+    const auto page = image.page_buffer();
+    ASSERT_TRUE(std::equal(page.begin(), page.end(), expected.begin()));
+  }
 }
 
 TEST_F(Renderer, CopyStopsAtTheEndOfTheTextArea) {

@@ -1,6 +1,8 @@
 // The article viewer: loading the selected article into the text area, drawing pages of it in
 // the 5 x 8 font, and the viewer loop with its smooth scrolling.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "content/text_format.hpp"
@@ -21,6 +23,48 @@ constexpr std::size_t kHeaderBytes = 15'360;   // screen rows 0..47
 constexpr std::size_t kGlyphBytes = 40;
 constexpr std::size_t kGlyphRowBytes = 5;
 constexpr std::uint16_t kPauseRetraces = 50;
+
+// Glyphs are read 8 bytes at a time, up to 3 bytes before a glyph row or after it, the bytes
+// that are not the row's masked or shifted away. The font's neighbours in the image give those
+// bytes at its ends; the blank cell of a code with no glyph has its own.
+constexpr std::size_t kGlyphSlack = 3;
+static_assert(content::field::font >= kGlyphSlack &&
+              content::field::font + content::field::font_size + kGlyphSlack <=
+                  content::kImageSize);
+constexpr std::array<std::uint8_t, kGlyphSlack + kGlyphBytes + kGlyphSlack> kBlankCell{};
+
+// A cell at a pen up to this far into the page has all its rows inside it, and so has the cell
+// that follows it, whose rows cover the 3 bytes behind each of its 8-byte stores.
+constexpr std::size_t kWideRowsEnd = content::kPageBytes - kRowBytes * 7 - 2 * kGlyphRowBytes;
+
+constexpr bool kLittle = std::endian::native == std::endian::little;
+
+// The 8 bytes at `p` as a number whose lowest byte is p[0].
+std::uint64_t load8(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (!kLittle) v = __builtin_bswap64(v);
+  return v;
+}
+
+void store8(std::uint8_t* p, std::uint64_t v) {
+  if constexpr (!kLittle) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+// Bytes [from, to) of an 8-byte number.
+constexpr std::uint64_t bytes_mask(int from, int to) {
+  return (to == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * to)) - 1) &
+         ~((std::uint64_t{1} << (8 * from)) - 1);
+}
+
+// The 8 rows of the glyph at `g`, 320 bytes apart from `at`, each as one 8-byte store: the row's
+// 5 bytes, then 3 zero bytes.
+void write_wide_rows(const std::uint8_t* g, std::uint8_t* at) {
+  for (std::size_t k = 0; k < 8; ++k) {
+    store8(at + kRowBytes * k, load8(g + kGlyphRowBytes * k) & bytes_mask(0, 5));
+  }
+}
 
 }  // namespace
 
@@ -74,35 +118,41 @@ void Program::render_page() {
   std::fill(window.begin() + static_cast<std::ptrdiff_t>(n), window.end(), 0);
   std::fill(page.begin(), page.end(), 0);
 
-  std::size_t origin = 0, pen = 0;
+  // Each line's characters are drawn in turn, each cell's 8 glyph rows from the pen on, as the
+  // pen moves. The 64 cells of a line's first pixel row never reach past the page, nor into the
+  // cells of another line; eight of them side by side go out as whole 8-byte rows. The cells
+  // after them go one at a time, each row as one 8-byte store whose last 3 bytes are zero: they
+  // fall on the first 3 bytes of the same row of the cell at pen + 5, which the next character
+  // then writes over. The last character of a line has no such follower (what lies there may be
+  // drawn already: the row a 65th character of the line above left there), so its rows are
+  // written as 5 bytes; so are those of cells near the end of the page, where only the rows that
+  // fit are written.
+  const std::uint8_t* const glyphs = img_.bytes().data() + content::field::font;
+  const std::uint8_t* const blank = kBlankCell.data() + kGlyphSlack;
   std::uint8_t* const out = page.data();
-  content::walk_lines(
+  std::size_t origin = 0;
+  const auto glyph = [&](std::uint8_t b) {
+    // Codes below 0x20 have no glyph (their cells would lie past the font): a blank cell,
+    // which replaces what is below it as a glyph does.
+    return b >= 0x20 ? glyphs + kGlyphBytes * (b - 32u) : blank;
+  };
+  content::walk_line_runs(
       window, content::kPageLines,
-      [&](std::size_t, std::uint8_t b) {
-        // Codes below 0x20 have no glyph (their cells would lie past the font): a blank cell,
-        // already there since the page was cleared.
-        if (b >= 0x20) {
-          const std::uint8_t* glyph = font.data() + kGlyphBytes * (b - 32u);
-          if (pen + kRowBytes * 7 + kGlyphRowBytes <= page.size()) {
-            for (std::size_t k = 0; k < 8; ++k) {
-              std::memcpy(out + pen + kRowBytes * k, glyph + kGlyphRowBytes * k, kGlyphRowBytes);
-            }
-          } else {
-            // A 65th and later character on a line lands where the pen arithmetic puts it (one
-            // pixel row lower per 64 cells, from x 0); on the last line, its rows that would
-            // fall past the page are dropped.
-            for (std::size_t k = 0; k < 8 && pen + kRowBytes * k + kGlyphRowBytes <= page.size();
-                 ++k) {
-              std::memcpy(out + pen + kRowBytes * k, glyph + kGlyphRowBytes * k, kGlyphRowBytes);
-            }
+      [&](std::size_t first, std::size_t end) {
+        std::size_t pen = origin;
+        for (std::size_t i = first; i < end; ++i, pen += kGlyphRowBytes) {
+          const std::uint8_t* const g = glyph(window[i]);
+          if (i + 1 < end && pen <= kWideRowsEnd) {
+            write_wide_rows(g, out + pen);
+            continue;
+          }
+          for (std::size_t k = 0; k < 8 && pen + kRowBytes * k + kGlyphRowBytes <= page.size();
+               ++k) {
+            std::memcpy(out + pen + kRowBytes * k, g + kGlyphRowBytes * k, kGlyphRowBytes);
           }
         }
-        pen += kGlyphRowBytes;
       },
-      [&] {
-        origin += kLineBytes;
-        pen = origin;
-      });
+      [&] { origin += kLineBytes; });
 }
 
 void Program::present_page() {
