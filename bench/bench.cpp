@@ -1,7 +1,12 @@
 // Benchmarks: simulated retraces per second for menu and scrolling sessions, the cost of the
-// page renderer and of one scroll frame, and of the content checker.
+// page renderer and of one scroll frame, and of the content checker. The renderer, the scroll
+// frame and the scrolling session also report their floor, the time of the bare memory work
+// they must do (as memset, memcpy and memmove do it on this machine), and their ratio to it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -21,18 +26,80 @@ std::vector<frontend::KeyEvent> script(const char* name) {
   return parsed.events;
 }
 
-void run_session(benchmark::State& state, const char* keys) {
+using Clock = std::chrono::steady_clock;
+
+// The memory work of a render: the text copy into line_window, the page cleared, and every page
+// byte written once more (22 lines of 64 cells of 40 bytes fill the page).
+struct RenderFloor {
+  std::vector<std::uint8_t> area = std::vector<std::uint8_t>(content::field::text_area_size, 1);
+  std::vector<std::uint8_t> window = std::vector<std::uint8_t>(content::field::line_window_size);
+  std::vector<std::uint8_t> page = std::vector<std::uint8_t>(content::kPageBytes);
+  std::vector<std::uint8_t> glyphs = std::vector<std::uint8_t>(content::kPageBytes, 7);
+  void run() {
+    std::memcpy(window.data(), area.data() + 2, window.size());
+    std::memset(page.data(), 0, page.size());
+    std::memcpy(page.data(), glyphs.data(), page.size());
+    benchmark::ClobberMemory();
+  }
+};
+
+// The memory work of a scroll frame: one shift of 174 page rows and one present_page.
+struct ShiftFloor {
+  std::vector<std::uint8_t> page = std::vector<std::uint8_t>(content::kPageBytes, 3);
+  std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(64'000);
+  void run() {
+    std::memmove(page.data(), page.data() + 640, 55'680);
+    std::memcpy(screen.data() + 15'360, page.data() + 5'120, 48'640);
+    benchmark::ClobberMemory();
+  }
+};
+
+// Nanoseconds per call of `work`: the least over batches of calls, the machine's best.
+template <class Work>
+double floor_ns(Work& work) {
+  double best = 1e18;
+  for (int batch = 0; batch < 20; ++batch) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 2'000; ++i) work.run();
+    best =
+        std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / 2'000);
+  }
+  return best;
+}
+
+// The benchmark's own time per iteration, beside the floor.
+void report_floor(benchmark::State& state, Clock::time_point t0, double floor) {
+  const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() /
+                    static_cast<double>(state.iterations());
+  state.counters["floor_ns"] = floor;
+  state.counters["x_floor"] = ns / floor;
+}
+
+void run_session(benchmark::State& state, const char* keys, double floor_retrace_ns = 0) {
   const content::Image image(content::embedded_issue());
   sim::Options options;
   options.script = script(keys);
+  // Once, before the timing: the share of the session's retraces that show a new frame.
+  std::uint64_t frames = 0;
+  sim::Options counted = options;
+  counted.on_frame = [&](const sim::Frame&) { ++frames; };
+  const auto once = sim::simulate(image, counted);
   std::uint64_t retraces = 0;
+  const auto t0 = Clock::now();
   for (auto _ : state) {
     const auto r = sim::simulate(image, options);
     retraces += r.retraces;
     benchmark::DoNotOptimize(r);
   }
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
   state.counters["retraces/s"] =
       benchmark::Counter(static_cast<double>(retraces), benchmark::Counter::kIsRate);
+  state.counters["new_frames_%"] = 100.0 * static_cast<double>(frames) /
+                                   static_cast<double>(std::max<std::uint64_t>(once.retraces, 1));
+  if (floor_retrace_ns > 0) {
+    state.counters["floor_retraces/s"] = 1e9 / floor_retrace_ns;
+    state.counters["x_floor"] = s * 1e9 / static_cast<double>(retraces) / floor_retrace_ns;
+  }
 }
 
 void BM_MenuHeldDownAndUp(benchmark::State& state) {
@@ -40,10 +107,15 @@ void BM_MenuHeldDownAndUp(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuHeldDownAndUp)->Unit(benchmark::kMillisecond);
 
-void BM_ScrollArticleDownHeld(benchmark::State& state) {
-  run_session(state, "scroll-held.keys");
+// Article 5 scrolled to its end and back, keys held only while the text moves. Its floor per
+// retrace: one scroll frame's memory work and a quarter of a render's (a render follows every
+// fourth frame).
+void BM_ScrollArticleToItsEndAndBack(benchmark::State& state) {
+  RenderFloor render;
+  ShiftFloor shift;
+  run_session(state, "scroll-held.keys", floor_ns(shift) + floor_ns(render) / 4);
 }
-BENCHMARK(BM_ScrollArticleDownHeld)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollArticleToItsEndAndBack)->Unit(benchmark::kMillisecond);
 
 struct NoFrontend final : hw::Frontend {
   void wait_retrace(const hw::Pc&) override {}
@@ -63,10 +135,14 @@ void BM_RenderPageOf22FullLines(benchmark::State& state) {
     area[2 + line * 66 + 65] = 0x0A;
   }
   image.text_pos() = 2;
+  RenderFloor floor;
+  const double floor_time = floor_ns(floor);
+  const auto t0 = Clock::now();
   for (auto _ : state) {
     p.render_page();
     benchmark::ClobberMemory();
   }
+  report_floor(state, t0, floor_time);
 }
 BENCHMARK(BM_RenderPageOf22FullLines)->Unit(benchmark::kMicrosecond);
 
@@ -75,11 +151,15 @@ void BM_ShiftPageUpAndPresent(benchmark::State& state) {
   NoFrontend fe;
   hw::Pc pc(fe, image);
   Program p(pc, image);
+  ShiftFloor floor;
+  const double floor_time = floor_ns(floor);
+  const auto t0 = Clock::now();
   for (auto _ : state) {
     p.shift_page_up();
     p.present_page();
     benchmark::ClobberMemory();
   }
+  report_floor(state, t0, floor_time);
 }
 BENCHMARK(BM_ShiftPageUpAndPresent)->Unit(benchmark::kMicrosecond);
 

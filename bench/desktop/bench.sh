@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Measures the desktop reader under Xvfb, 10 s per phase: CPU use with the menu at rest and with
-# Down held in article 5 (the longest: its end is minutes away, where article 0 ends in two
-# seconds and then rests), retrace pacing from --stats, key-to-frame latency, time from start to
-# the first presented frame, and peak RSS. Run on demand; not part of the tests.
+# Measures the desktop reader under Xvfb in two runs of the same session: Down tapped five times
+# in the menu (each tap short enough for one step) and Space, to open article 5 (the longest:
+# its end is minutes away), Down held there, Esc, ten single Down presses in the menu, Esc.
+#   - a run with --stats: retrace pacing, key-to-frame latency, the time from the process's
+#     start (its exec) to the first presented frame; its key log, replayed in the simulator,
+#     must show article 5 opened;
+#   - a run without --stats (whose log costs CPU of its own): CPU use at rest in the menu and
+#     with Down held in article 5, 10 s each, peak RSS and the number of threads.
+# Run on demand; not part of the tests. SDL_RENDER_DRIVER and other SDL settings pass through.
 # Usage: bench/desktop/bench.sh [BUILD_DIR]   (default: build/release; needs xvfb, xdotool)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -84,69 +89,113 @@ done
 export DISPLAY=:$display SDL_VIDEODRIVER=x11
 unset WAYLAND_DISPLAY
 
-stats=$work/bench.stats
-launched=$EPOCHREALTIME
-(cd "$work" && exec "$tool" play --stats "$stats" >/dev/null) &
-reader_pid=$!
+# start_reader NAME ARGS...: the reader started in $work with ARGS; the realtime clock just
+# before its exec goes to $work/NAME.exec; its window is $wid once it has appeared.
+start_reader() {
+  local name=$1
+  shift
+  (cd "$work" && echo "$EPOCHREALTIME" >"$work/$name.exec" && exec "$tool" play "$@" >/dev/null) &
+  reader_pid=$!
+  wid=''
+  for _ in {1..100}; do
+    wid=$(xdo search --pid "$reader_pid" --name 'vgazine$' 2>/dev/null | head -n 1) || true
+    [[ -n $wid ]] && break
+    kill -0 "$reader_pid" 2>/dev/null || { echo "the reader ended before its window appeared"; exit 1; }
+    sleep 0.1
+  done
+  [[ -n $wid ]] || { echo "no reader window within 10 s"; exit 1; }
+  xdo windowfocus --sync "$wid"
+}
 
-wid=''
-for _ in {1..100}; do
-  wid=$(xdo search --pid "$reader_pid" --name 'vgazine$' 2>/dev/null | head -n 1) || true
-  [[ -n $wid ]] && break
-  kill -0 "$reader_pid" 2>/dev/null || { echo "the reader ended before its window appeared"; exit 1; }
-  sleep 0.1
-done
-[[ -n $wid ]] || { echo "no reader window within 10 s"; exit 1; }
-xdo windowfocus --sync "$wid"
-sleep 1.0  # the title and menu drawn, at rest
-
-idle_cpu=$(measure_cpu "$reader_pid" "$phase")
-
-# Down five times in the menu to article 5, then open it.
-for _ in {1..5}; do
-  xdo keydown Down
-  sleep 0.1
-  xdo keyup Down
-  sleep 0.2
-done
-xdo keydown space
-sleep 0.1
-xdo keyup space
-sleep 0.5
-xdo keydown Down
-sleep 0.3  # the scroll under way
-scroll_cpu=$(measure_cpu "$reader_pid" "$phase")
-xdo keyup Down
-sleep 0.3
-# A few single presses in the menu, for latency in both states.
-xdo key Escape
-sleep 1.2
-for i in {0..9}; do
-  xdo keydown Down
+# tap KEY: held for 50 ms, under the 8 retraces (114 ms) after which a held key moves again.
+tap() {
+  xdo keydown "$1"
   sleep 0.05
+  xdo keyup "$1"
+}
+
+# session MEASURE: the session on the running reader; with MEASURE, CPU use at rest and while
+# scrolling into $idle_cpu and $scroll_cpu, and the peak RSS and thread count into $rss_kb and
+# $threads.
+session() {
+  sleep 1.0  # the title and menu drawn, at rest
+  if [[ $1 == measure ]]; then idle_cpu=$(measure_cpu "$reader_pid" "$phase"); fi
+  for _ in {1..5}; do
+    tap Down
+    sleep 0.25
+  done
+  tap space
+  sleep 0.5
+  xdo keydown Down
+  sleep 0.3  # the scroll under way
+  if [[ $1 == measure ]]; then
+    scroll_cpu=$(measure_cpu "$reader_pid" "$phase")
+    threads=$(ls /proc/"$reader_pid"/task | wc -l)
+  else
+    sleep 2
+  fi
   xdo keyup Down
-  sleep "$(printf '0.%04d' $((3000 + 37 * i)))"  # spread the presses across the retrace period
-done
-rss_kb=0
-while read -r key value _; do
-  [[ $key == VmHWM: ]] && rss_kb=$value
-done <"/proc/$reader_pid/status"
-xdo key Escape
-for _ in {1..100}; do
-  kill -0 "$reader_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$reader_pid" 2>/dev/null && { echo "the reader did not end within 10 s of Esc"; exit 1; }
-rc=0
-wait "$reader_pid" || rc=$?
-reader_pid=''
+  sleep 0.3
+  # A few single presses in the menu, for latency in both states.
+  xdo key Escape
+  sleep 1.2
+  for i in {0..9}; do
+    tap Down
+    sleep "$(printf '0.%04d' $((3000 + 37 * i)))"  # spread the presses across the retrace period
+  done
+  while read -r key value _; do
+    [[ $key == VmHWM: ]] && rss_kb=$value
+  done <"/proc/$reader_pid/status"
+  xdo key Escape
+  for _ in {1..100}; do
+    kill -0 "$reader_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$reader_pid" 2>/dev/null && { echo "the reader did not end within 10 s of Esc"; exit 1; }
+  rc=0
+  wait "$reader_pid" || rc=$?
+  reader_pid=''
+}
+
+stats=$work/bench.stats
+start_reader stats --stats "$stats"
+session log
+stats_rc=$rc
+
+# The log's key bytes as a key script (as tests/desktop/e2e.sh rebuilds it): the retrace after
+# Space must show article 5's first page, as a script that opens article 5 shows it.
+awk '/^# lost / { lost = $3; next }
+  !/^#/ && NF > 4 {
+  line = ""
+  for (i = 5; i <= NF; i++) { split($i, kv, "@"); line = line " " kv[1] }
+  print $1 - lost - 1 line
+}' "$stats" >"$work/session.keys"
+space_at=$(awk '/ 39( |$)/ { print $1; exit }' "$work/session.keys")
+[[ -n $space_at ]] || { echo "no Space in the key log"; exit 1; }
+printf '10 50\n11 D0\n20 50\n21 D0\n30 50\n31 D0\n40 50\n41 D0\n50 50\n51 D0\n60 39\n61 B9\n' \
+  >"$work/article5.keys"
+"$tool" shot --keys "$work/session.keys" --at $((space_at + 10)) -o "$work/session.png" >/dev/null
+"$tool" shot --keys "$work/article5.keys" --at 70 -o "$work/article5.png" >/dev/null
+if cmp -s "$work/session.png" "$work/article5.png"; then
+  opened="article 5 opened (the key log replayed: its first page at retrace $((space_at + 10)))"
+else
+  opened="NOT article 5: the key log replayed shows another page after Space (retrace $space_at)"
+fi
+
+idle_cpu=0 scroll_cpu=0 rss_kb=0 threads=0
+start_reader plain
+session measure
 
 echo "tool: $tool"
-printf 'CPU, menu at rest (%d s):          %6s %% of one core   (target < 1 %%)\n' \
+echo "session: $opened"
+printf 'CPU, menu at rest (%d s, no --stats):          %6s %% of one core   (target < 0.1 %%)\n' \
   "$phase" "$(hundredths "$idle_cpu")"
-printf 'CPU, Down held in article 5 (%d s):  %6s %% of one core   (target < 5 %%)\n' \
+printf 'CPU, Down held in article 5 (%d s, no --stats):  %6s %% of one core   (target < 2.5 %%)\n' \
   "$phase" "$(hundredths "$scroll_cpu")"
-timeout 60 "$report" "$stats" --launched "$launched"
+echo "threads while scrolling: $threads"
 rss_tenths=$(((rss_kb * 10 + 512) / 1024))  # MB
 printf 'peak RSS: %d.%d MB   (target < 60 MB)\n' $((rss_tenths / 10)) $((rss_tenths % 10))
-echo "return code after Esc: $rc"
+echo "with --stats:"
+launched=$(<"$work/stats.exec")
+timeout 60 "$report" "$stats" --launched "$launched" | sed 's/^/  /'
+echo "return codes after Esc: $stats_rc (with --stats), $rc"

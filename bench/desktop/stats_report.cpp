@@ -1,8 +1,8 @@
 // The figures of a desktop reader's --stats log (see frontends/desktop/stats.hpp): retrace
-// pacing, key-to-frame latency and the time from the launch to the first presented frame.
+// pacing, key-to-frame latency and the time from the process's start to the first presented frame.
 // Run by bench.sh.
 // Usage: vgazine-stats-report STATS_FILE [--launched SECONDS]
-//   SECONDS: when the reader was launched, on the realtime clock (bash's $EPOCHREALTIME).
+//   SECONDS: the reader process's start (its exec) on the realtime clock (bash's $EPOCHREALTIME).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -144,7 +144,7 @@ double realtime_minus_monotonic() {
 
 int usage() {
   std::cerr << "usage: vgazine-stats-report STATS_FILE [--launched SECONDS]\n"
-               "  SECONDS: the reader's launch on the realtime clock (bash's $EPOCHREALTIME)\n";
+               "  SECONDS: the reader's exec on the realtime clock (bash's $EPOCHREALTIME)\n";
   return 2;
 }
 
@@ -254,13 +254,15 @@ int main(int argc, char** argv) {
       }
     }
     if (!log.origin)
-      std::printf("start to first presented frame: no origin in the log\n");
+      std::printf("exec to first presented frame: no origin in the log\n");
     else if (!first)
-      std::printf("start to first presented frame: no frame presented\n");
+      std::printf("exec to first presented frame: no frame presented\n");
     else
       std::printf(
-          "start to first presented frame: %.1f ms   (target < 150 ms)\n",
-          (*log.origin + *first->presented - (*launched - realtime_minus_monotonic())) * 1e3);
+          "exec to first presented frame: %.1f ms   (target < 150 ms; from the program's own "
+          "start, after the libraries are loaded: %.1f ms)\n",
+          (*log.origin + *first->presented - (*launched - realtime_minus_monotonic())) * 1e3,
+          *first->presented * 1e3);
   }
   return 0;
 }
