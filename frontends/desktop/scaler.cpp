@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vgazine::desktop {
 namespace {
 
@@ -81,8 +85,7 @@ void FrameScaler::set_plan(const ScalePlan& plan) {
   plan_ = plan;
   columns_ = taps(plan.dst.w, plan.prescale.w, kWidth, plan.filtered);
   rows_ = taps(plan.dst.h, plan.prescale.h, kHeight, plan.filtered);
-  upper_.assign(columns_.size(), 0);
-  lower_.assign(columns_.size(), 0);
+  for (auto& buffer : expanded_) buffer.assign(columns_.size(), 0);
   blended_columns_.clear();
   column_source_.clear();
   repeat_ = plan.dst.w % kWidth == 0 ? plan.dst.w / kWidth : 0;
@@ -95,15 +98,74 @@ void FrameScaler::set_plan(const ScalePlan& plan) {
   }
 }
 
-void FrameScaler::expand(std::span<const std::uint32_t, 64'000> frame, int s,
-                         std::uint32_t* out) const {
-  const std::uint32_t* in = frame.data() + s * kWidth;
-  if (repeat_ > 0) {
-    // Every pixel `repeat_` times: the common case, a whole factor across.
-    for (int x = 0; x < kWidth; ++x) std::fill_n(out + x * repeat_, repeat_, in[x]);
+namespace {
+
+// Each of the 320 pixels of `in` R times into `out`.
+template <int R>
+void repeat_pixels(const std::uint32_t* in, std::uint32_t* out) {
+#if defined(__SSE2__)
+  if constexpr (R == 2 || R == 3 || R == 4) {
+    // Four pixels at a time, spread over R vectors of four. Into the window's memory, which the
+    // X server reads, they go past the cache: a cached write would first have to fetch each line
+    // back from the server's core.
+    const bool aligned = reinterpret_cast<std::uintptr_t>(out) % 16 == 0;
+    for (int x = 0; x < kWidth; x += 4, out += 4 * R) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+      auto put = [&](int i, __m128i v) {
+        auto* at = reinterpret_cast<__m128i*>(out + 4 * i);
+        if (aligned) {
+          _mm_stream_si128(at, v);
+        } else {
+          _mm_storeu_si128(at, v);
+        }
+      };
+      if constexpr (R == 2) {
+        put(0, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 0, 0)));
+        put(1, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 2, 2)));
+      } else if constexpr (R == 3) {
+        put(0, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 0, 0, 0)));
+        put(1, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 1, 1)));
+        put(2, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 2)));
+      } else {
+        put(0, _mm_shuffle_epi32(p, _MM_SHUFFLE(0, 0, 0, 0)));
+        put(1, _mm_shuffle_epi32(p, _MM_SHUFFLE(1, 1, 1, 1)));
+        put(2, _mm_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 2, 2)));
+        put(3, _mm_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 3, 3)));
+      }
+    }
     return;
   }
-  for (std::size_t x = 0; x < columns_.size(); ++x) out[x] = in[column_source_[x]];
+#endif
+  for (int x = 0; x < kWidth; ++x) {
+    for (int j = 0; j < R; ++j) out[x * R + j] = in[x];
+  }
+}
+
+}  // namespace
+
+void FrameScaler::expand(const std::uint32_t* in, std::uint32_t* out) const {
+  // A whole factor across, the common case: each pixel `repeat_` times.
+  switch (repeat_) {
+    case 1:
+      std::memcpy(out, in, kWidth * sizeof *out);
+      return;
+    case 2:
+      return repeat_pixels<2>(in, out);
+    case 3:
+      return repeat_pixels<3>(in, out);
+    case 4:
+      return repeat_pixels<4>(in, out);
+    case 5:
+      return repeat_pixels<5>(in, out);
+    case 6:
+      return repeat_pixels<6>(in, out);
+    default:
+      break;
+  }
+  // Otherwise each column's own source pixel, then the few columns that blend two.
+  const std::size_t w = columns_.size();
+  const std::uint16_t* source = column_source_.data();
+  for (std::size_t x = 0; x < w; ++x) out[x] = in[source[x]];
   for (const std::size_t x : blended_columns_) {
     const Tap& t = columns_[x];
     out[x] = mix(in[t.a], in[t.b], t.w);
@@ -115,30 +177,48 @@ std::vector<FrameScaler::Rows> FrameScaler::draw(std::span<const std::uint32_t, 
                                                  int pitch) {
   std::vector<Rows> drawn;
   const std::size_t w = columns_.size();
-  // Each screen row straight into the output: a source row scaled across, a copy of the screen
-  // row above when that showed the same source row, or a blend of two rows scaled across.
-  // Nothing is kept between draws but the plan.
-  const std::uint32_t* above = nullptr;  // the screen row just drawn, when unblended
+  // Each screen row straight into the output: its source row scaled across, or a blend of two.
+  // With a whole factor across, every row is scaled from the source (which stays in the cache)
+  // and a blended row is two source rows blended, then scaled. Otherwise a row that shows the
+  // same source row as one drawn before it is a copy of that one (the screen row above, or the
+  // buffer a blend used), so that each source row is scaled across once per draw. Nothing is
+  // kept between draws but the plan.
+  int known = -1;                            // the source row that `known_row` shows scaled across
+  const std::uint32_t* known_row = nullptr;  // in the output or in one of expanded_
   for (std::size_t y = 0; y < rows_.size() && w > 0; ++y) {
     const Tap& t = rows_[y];
     if (!changed[t.a] && !changed[t.b]) {
-      above = nullptr;
+      known = -1;
       continue;
     }
     std::uint32_t* out =
         pixels + (plan_.dst.y + static_cast<std::ptrdiff_t>(y)) * pitch + plan_.dst.x;
     if (t.w == 0) {
-      if (above && rows_[y - 1].a == t.a) {
-        std::memcpy(out, above, w * sizeof *out);
+      if (known == t.a && repeat_ == 0) {
+        std::memcpy(out, known_row, w * sizeof *out);
       } else {
-        expand(frame, t.a, out);
+        expand(frame.data() + t.a * kWidth, out);
       }
-      above = out;
+      known = t.a;
+      known_row = out;
+    } else if (blended_columns_.empty()) {
+      // No column blends: the blend of the two source rows, scaled across, is the blend of the
+      // two rows scaled across, at a fraction of the work.
+      blend_row(frame.data() + t.a * kWidth, frame.data() + t.b * kWidth, t.w, blended_.data(),
+                kWidth);
+      expand(blended_.data(), out);
+      known = -1;
     } else {
-      expand(frame, t.a, upper_.data());
-      expand(frame, t.b, lower_.data());
-      blend_row(upper_.data(), lower_.data(), t.w, out, w);
-      above = nullptr;
+      const std::uint32_t* upper = known == t.a ? known_row : nullptr;
+      if (!upper) {
+        expand(frame.data() + t.a * kWidth, expanded_[0].data());
+        upper = expanded_[0].data();
+      }
+      std::uint32_t* lower = expanded_[upper == expanded_[0].data() ? 1 : 0].data();
+      expand(frame.data() + t.b * kWidth, lower);
+      blend_row(upper, lower, t.w, out, w);
+      known = t.b;
+      known_row = lower;
     }
     const int row = static_cast<int>(y);
     if (!drawn.empty() && drawn.back().last == row) {
@@ -147,6 +227,9 @@ std::vector<FrameScaler::Rows> FrameScaler::draw(std::span<const std::uint32_t, 
       drawn.push_back({row, row + 1});
     }
   }
+#if defined(__SSE2__)
+  _mm_sfence();  // the rows written past the cache are seen before the window is updated
+#endif
   return drawn;
 }
 

@@ -48,13 +48,14 @@ class FrameScaler {
  private:
   ScalePlan plan_;
   std::vector<Tap> columns_, rows_;
-  // Scales source row `s` across into `out`, the plan's width.
-  void expand(std::span<const std::uint32_t, 64'000> frame, int s, std::uint32_t* out) const;
+  // Scales the 320 pixels of `in` across into `out`, the plan's width.
+  void expand(const std::uint32_t* in, std::uint32_t* out) const;
 
   std::vector<std::uint16_t> column_source_;  // each column's first source pixel
   std::vector<std::size_t> blended_columns_;  // the columns whose taps blend two pixels
   int repeat_ = 0;                            // > 0: each source pixel makes this many columns
-  std::vector<std::uint32_t> upper_, lower_;  // the two rows a blended screen row mixes
+  std::array<std::vector<std::uint32_t>, 2> expanded_;  // source rows scaled across, for blends
+  std::array<std::uint32_t, 320> blended_{};            // two source rows blended
 };
 
 }  // namespace vgazine::desktop

@@ -225,5 +225,63 @@ TEST(Scaler, DrawingChangedRowsGivesTheWholeDrawAndExactFactorsRepeatPixels) {
   }
 }
 
+// Each screen pixel from the taps alone: the two source rows, each scaled across by its column's
+// taps, then blended byte by byte by the row's weight.
+std::vector<std::uint32_t> drawn_pixel_by_pixel(const ScalePlan& plan, Size out,
+                                                const std::array<std::uint32_t, 64'000>& f) {
+  const auto cols = FrameScaler::taps(plan.dst.w, plan.prescale.w, 320, plan.filtered);
+  const auto rows = FrameScaler::taps(plan.dst.h, plan.prescale.h, 200, plan.filtered);
+  auto across = [&](int row, const FrameScaler::Tap& c) {
+    const std::uint32_t p = f[static_cast<std::size_t>(row * 320 + c.a)];
+    const std::uint32_t q = f[static_cast<std::size_t>(row * 320 + c.b)];
+    std::uint32_t v = 0xFF000000u;
+    for (int sh : {0, 8, 16}) {
+      const std::uint32_t a = p >> sh & 0xFF, b = q >> sh & 0xFF;
+      v |= ((a * (256 - c.w) + b * c.w) >> 8) << sh;
+    }
+    return v;
+  };
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(out.w) * static_cast<std::size_t>(out.h));
+  for (int y = 0; y < plan.dst.h; ++y) {
+    const auto& r = rows[static_cast<std::size_t>(y)];
+    for (int x = 0; x < plan.dst.w; ++x) {
+      const auto& c = cols[static_cast<std::size_t>(x)];
+      const std::uint32_t p = across(r.a, c), q = across(r.b, c);
+      std::uint32_t v = 0;
+      for (int sh : {0, 8, 16, 24}) {
+        const std::uint32_t a = p >> sh & 0xFF, b = q >> sh & 0xFF;
+        v |= ((a * (256u - r.w) + b * r.w) >> 8) << sh;
+      }
+      px[static_cast<std::size_t>((plan.dst.y + y) * out.w + plan.dst.x + x)] = v;
+    }
+  }
+  return px;
+}
+
+TEST(Scaler, DrawsEachPixelAsItsColumnAndRowTapsGiveIt) {
+  struct Case {
+    Size out;
+    PixelShape shape;
+    Scaling scaling;
+  };
+  for (const Case c : {Case{{960, 720}, tall, sharp}, Case{{640, 480}, tall, sharp},
+                       Case{{1280, 960}, tall, sharp}, Case{{1920, 1080}, tall, sharp},
+                       Case{{1001, 700}, tall, sharp}, Case{{1920, 1200}, square, sharp},
+                       Case{{333, 250}, tall, sharp}, Case{{960, 720}, tall, nearest},
+                       Case{{1920, 1080}, tall, nearest}, Case{{960, 720}, tall, integer}}) {
+    const ScalePlan plan = plan_scaling(c.out, c.shape, c.scaling);
+    SCOPED_TRACE(testing::Message() << c.out.w << "x" << c.out.h << " " << str(plan.dst));
+    const auto f = pattern(3);
+    FrameScaler::RowSet all;
+    all.fill(true);
+    std::vector<std::uint32_t> drawn(static_cast<std::size_t>(c.out.w) *
+                                     static_cast<std::size_t>(c.out.h));
+    FrameScaler s;
+    s.set_plan(plan);
+    s.draw(f, all, drawn.data(), c.out.w);
+    ASSERT_EQ(drawn, drawn_pixel_by_pixel(plan, c.out, f));
+  }
+}
+
 }  // namespace
 }  // namespace vgazine::desktop
