@@ -104,8 +104,11 @@ class RendererPresenter final : public Presenter {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(r, &w, &h);  // the drawable size: right on HiDPI too
     const ScalePlan plan = plan_scaling({w, h}, shape_, scaling_);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    // The letterbox, black; a frame that fills the window leaves none.
+    if (!have_frame_ || !(plan.dst == Rect{0, 0, w, h})) {
+      SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+      SDL_RenderClear(r);
+    }
     if (have_frame_) {
       const SDL_Rect dst{plan.dst.x, plan.dst.y, plan.dst.w, plan.dst.h};
       SDL_Texture* source = frame_texture_.get();

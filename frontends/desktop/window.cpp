@@ -152,6 +152,13 @@ std::unique_ptr<Window> Window::open(const PlayOptions& options,
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
   }
+  // SDL's software renderer draws into the window's framebuffer, which SDL would otherwise back
+  // with an OpenGL context: on a display without direct rendering, Mesa's emulation, with its
+  // threads and memory, to show a picture already drawn on the CPU.
+  if (const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
+      asked && SDL_strcasecmp(asked, "software") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   sdl.presenter = Presenter::create(sdl.window.get(), on_cpu, w->shape_, w->scaling_);
   if (!sdl.presenter) {
     no_display(SDL_GetError());
