@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,12 +19,41 @@
 namespace vgazine {
 namespace {
 
-std::vector<frontend::KeyEvent> script(const char* name) {
-  std::ifstream in(std::string(VGAZINE_BENCH_DIR) + "/keys/" + name);
-  const std::string text(std::istreambuf_iterator<char>(in), {});
+std::vector<frontend::KeyEvent> parse(const std::string& text) {
   auto parsed = frontend::parse_key_script(text);
   if (parsed.error || parsed.events.empty()) std::abort();
   return parsed.events;
+}
+
+std::vector<frontend::KeyEvent> script(const char* name) {
+  std::ifstream in(std::string(VGAZINE_BENCH_DIR) + "/keys/" + name);
+  return parse(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+// Article 5 (the longest) opened and scrolled to where its text has left the window, then back
+// to its top, six times; each key is held for exactly as long as the text moves: released at the
+// last retrace whose frame changes, which a run of the simulator finds. Made afresh from the
+// issue, so that it follows the text as it is edited.
+std::string scroll_script() {
+  const content::Image image(content::embedded_issue());
+  std::string s =
+      "# Article 5 scrolled to its end and back six times, keys held while the text moves\n"
+      "10 50\n11 D0\n20 50\n21 D0\n30 50\n31 D0\n40 50\n41 D0\n50 50\n51 D0\n60 39\n61 B9\n";
+  std::uint64_t t = 70;
+  for (int round = 0; round < 6; ++round) {
+    for (const char* keys : {"50", "48"}) {
+      const std::string held = s + std::to_string(t) + " " + keys + "\n";
+      sim::Options options;
+      options.script = parse(held);
+      options.max_retraces = t + 100'000;
+      std::uint64_t last = t;
+      options.on_frame = [&](const sim::Frame& f) { last = std::max(last, f.retrace); };
+      sim::simulate(image, options);
+      s = held + std::to_string(last) + (keys[0] == '5' ? " D0\n" : " C8\n");
+      t = last + 1;
+    }
+  }
+  return s + std::to_string(t) + " 01\n" + std::to_string(t + 100) + " 01\n";
 }
 
 using Clock = std::chrono::steady_clock;
@@ -75,10 +105,11 @@ void report_floor(benchmark::State& state, Clock::time_point t0, double floor) {
   state.counters["x_floor"] = ns / floor;
 }
 
-void run_session(benchmark::State& state, const char* keys, double floor_retrace_ns = 0) {
+void run_session(benchmark::State& state, std::vector<frontend::KeyEvent> keys,
+                 double floor_retrace_ns = 0) {
   const content::Image image(content::embedded_issue());
   sim::Options options;
-  options.script = script(keys);
+  options.script = std::move(keys);
   // Once, before the timing: the share of the session's retraces that show a new frame.
   std::uint64_t frames = 0;
   sim::Options counted = options;
@@ -103,7 +134,7 @@ void run_session(benchmark::State& state, const char* keys, double floor_retrace
 }
 
 void BM_MenuHeldDownAndUp(benchmark::State& state) {
-  run_session(state, "menu-held.keys");
+  run_session(state, script("menu-held.keys"));
 }
 BENCHMARK(BM_MenuHeldDownAndUp)->Unit(benchmark::kMillisecond);
 
@@ -113,7 +144,7 @@ BENCHMARK(BM_MenuHeldDownAndUp)->Unit(benchmark::kMillisecond);
 void BM_ScrollArticleToItsEndAndBack(benchmark::State& state) {
   RenderFloor render;
   ShiftFloor shift;
-  run_session(state, "scroll-held.keys", floor_ns(shift) + floor_ns(render) / 4);
+  run_session(state, parse(scroll_script()), floor_ns(shift) + floor_ns(render) / 4);
 }
 BENCHMARK(BM_ScrollArticleToItsEndAndBack)->Unit(benchmark::kMillisecond);
 
@@ -186,4 +217,15 @@ BENCHMARK(BM_CheckAllZeroImage)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace vgazine
 
-BENCHMARK_MAIN();
+// With --scroll-keys, writes the scrolling session's key script for bench/sim.sh and ends.
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--scroll-keys") {
+    std::fputs(vgazine::scroll_script().c_str(), stdout);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
