@@ -68,7 +68,11 @@ KEY_DOWN        equ 0x50
         pop     es
 %endmacro
 
-%ifndef TIMING
+%ifdef TIMING
+; The timing build (bench/dos/timing.asm includes this file): its own entry, after the program.
+entry:
+        jmp     timing_entry
+%else
 ; ---------------------------------------------------------------------------------------------
 ; The entry: start-up, the main loop (the article menu) and shutdown.
 entry:
@@ -527,9 +531,7 @@ block_paragraphs:
 
 program_end:
 
-%ifdef TIMING
-%include "timing.inc"
-%else
+%ifndef TIMING
 ; The rest of the block is zero. The stack grows down from 0x7E0; at least STACK_ROOM bytes are
 ; left for it (the program's own calls need few, BIOS services and interrupt handlers more):
 ; nasm stops with "TIMES value is negative" when the code grows into them.

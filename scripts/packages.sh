@@ -1,12 +1,12 @@
 # The Debian packages vgazine needs, and a function that installs the missing ones.
 BUILD_PACKAGES=(g++ cmake make pkg-config libpng-dev libsdl2-dev libx11-dev libcli11-dev libwebp-dev libgif-dev libjpeg-dev libimagequant-dev)
 # What scripts/package.sh needs to make and check the Debian package.
-PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db)
+PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils appstream man-db nasm)
 TEST_PACKAGES=(git clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format xvfb xauth xdotool x11-utils man-db imagemagick procps nasm dosbox)
 # The browser edition: its compiler (emscripten, which runs on Node.js and finds acorn through
 # NODE_PATH) and the browser its tests drive. npm comes with some builds of nodejs: see
 # install_web_packages.
-WEB_PACKAGES=(emscripten node-acorn nodejs chromium)
+WEB_PACKAGES=(emscripten node-acorn nodejs chromium nasm)
 
 install_packages() {
   local missing=()

@@ -14,6 +14,7 @@ const types = {
   '.mjs': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.DIZ': 'text/plain; charset=IBM866',
   '.png': 'image/png',
   '.img': 'application/octet-stream',
 };

@@ -128,6 +128,29 @@ TEST(DosProgram, TheCheckerAcceptsTheProgramBlock) {
   EXPECT_EQ(rule_count(content::check_image(image)), 1);
 }
 
+// FILE_ID.DIZ as the diskmag archives read it: code page 866, lines of at most 45 columns ended
+// by CR LF, at most 10 of them, no other control bytes.
+TEST(DosEdition, FileIdDizIsTenLinesOf45ColumnsInCodePage866) {
+  const std::string diz = read_text(VGAZINE_DOS_DIZ);
+  ASSERT_FALSE(diz.empty());
+  ASSERT_EQ(diz.substr(diz.size() - 2), "\r\n");
+  int lines = 0;
+  for (std::size_t at = 0; at < diz.size();) {
+    const std::size_t end = diz.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = diz.substr(at, end - at);
+    EXPECT_LE(line.size(), 45u) << "line " << lines + 1;
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        << "line " << lines + 1;
+    ++lines;
+    at = end + 2;
+  }
+  EXPECT_LE(lines, 10);
+  // Cyrillic in code page 866: «ТРИНАДЦАТЫЙ» is 92 90 88 8D 80 84 96 80 92 9B 89.
+  EXPECT_NE(diz.find("\x92\x90\x88\x8D\x80\x84\x96\x80\x92\x9B\x89"), std::string::npos);
+}
+
 struct ToolRun {
   int code;
   std::string text;

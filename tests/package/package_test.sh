@@ -55,6 +55,11 @@ for size in 16 32 48 128 256; do
   [[ $(od --endian=big -An -tu4 -j16 -N8 "$icon" | xargs) == "$size $size" ]] ||
     fail "$icon is not $size x $size"
 done
+# The DOS edition, as the installed vgazine-tool writes it, with its description.
+"$bin/vgazine-tool" dos -o "$work/VGAZINE.EXE" >/dev/null 2>&1
+cmp -s "$share/vgazine/VGAZINE.EXE" "$work/VGAZINE.EXE" ||
+  fail "/usr/share/vgazine/VGAZINE.EXE is missing or not what vgazine-tool dos writes"
+[[ -s $share/vgazine/FILE_ID.DIZ ]] || fail "no /usr/share/vgazine/FILE_ID.DIZ"
 for f in copyright changelog.gz README.md $([[ -f NOTES.md ]] && echo NOTES.md); do
   [[ -f $share/doc/vgazine/$f ]] || fail "no /usr/share/doc/vgazine/$f"
 done

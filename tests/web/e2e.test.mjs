@@ -336,4 +336,16 @@ describe('the page in Chromium', () => {
     assert.ok(total < 300 * 1024, `transfer ${total} bytes`);
     await page.close();
   });
+
+  test('the page offers the DOS edition for download: VGAZINE.EXE as vgazine-tool dos writes it', async () => {
+    const page = await open();
+    const [download] = await Promise.all([page.waitForEvent('download'),
+      page.click('#dos a[href="VGAZINE.EXE"]')]);
+    assert.equal(download.suggestedFilename(), 'VGAZINE.EXE');
+    const expected = join(work, 'VGAZINE.EXE');
+    execFileSync(tool, ['dos', '-o', expected], { stdio: 'ignore' });
+    assert.ok(readFileSync(await download.path()).equals(readFileSync(expected)),
+      'the download is the DOS edition of the issue');
+    await page.close();
+  });
 });
