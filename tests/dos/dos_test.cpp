@@ -112,6 +112,48 @@ TEST(DosProgram, HasALabelForEveryOperation) {
   }
 }
 
+// The program's dealings with the machine, read from its code by ndisasm: BIOS video (the two
+// mode sets), the DAC's two ports and the status register through DX, the keyboard port, the
+// interrupt mask read once and written twice, and of DOS only the exit (function 0x4C).
+TEST(DosProgram, UsesNoServiceButTheVideoModeAndTheExit) {
+  if (std::string(VGAZINE_NDISASM).empty()) GTEST_SKIP() << "ndisasm is not installed";
+  const std::string map = read_text(VGAZINE_DOS_MAP);
+  const std::size_t at = map.find("  zero_row\n");
+  ASSERT_NE(at, std::string::npos);
+  // "Real  Virtual  Name": the code ends where the data (the blank row) begins.
+  const std::size_t line = map.rfind('\n', at) + 1;
+  std::size_t code = 0;
+  std::istringstream(map.substr(line, at - line)) >> std::hex >> code;
+  ASSERT_GT(code, 0u);
+  const fs::path dir =
+      fs::temp_directory_path() / ("vgazine-ndisasm-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "code.bin", std::ios::binary)
+      .write(reinterpret_cast<const char*>(dos::program_block().data()),
+             static_cast<std::streamsize>(code));
+  const std::string cmd = std::string("'") + VGAZINE_NDISASM + "' -b 16 '" +
+                          (dir / "code.bin").string() + "' > '" + (dir / "code.txt").string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::istringstream listing(read_text(dir / "code.txt"));
+  fs::remove_all(dir);
+  std::vector<std::string> io;
+  std::string text, previous;
+  bool exit_call = false;
+  while (std::getline(listing, text)) {
+    const std::string insn = text.substr(std::min<std::size_t>(28, text.size()));
+    if (insn.rfind("int ", 0) == 0 || insn.rfind("in ", 0) == 0 || insn.rfind("out ", 0) == 0) {
+      io.push_back(insn);
+      if (insn == "int 0x21") exit_call = previous == "mov ah,0x4c";
+    }
+    previous = insn;
+  }
+  const std::vector<std::string> expected{"int 0x10",    "out dx,al",  "out dx,al",  "in al,dx",
+                                          "in al,dx",    "in al,0x60", "in al,0x21", "out 0x21,al",
+                                          "out 0x21,al", "int 0x21"};
+  EXPECT_EQ(io, expected);
+  EXPECT_TRUE(exit_call) << "int 0x21 follows mov ah,0x4c";
+}
+
 // An image that carries the program (VGAZINE.EXE less its header) checks as the issue does: the
 // program block draws no finding; bytes in the stack's room do.
 TEST(DosProgram, TheCheckerAcceptsTheProgramBlock) {
