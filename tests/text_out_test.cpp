@@ -15,6 +15,7 @@
 #include "tools/cp866.hpp"
 #include "tools/issue/issue.hpp"
 #include "tools/text_out.hpp"
+#include "tools/wrap.hpp"
 
 namespace vgazine {
 namespace {
@@ -128,6 +129,60 @@ TEST(TextOut, HeadingsReadTheLabelsInTheirScript) {
   EXPECT_EQ(tools::article_heading(testing::make_valid_image(), 4), "== 4 ==\n");
 }
 
+TEST(TextOut, PlainJoinsProseAndKeepsListings) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string plain;
+    std::string prose;
+  };
+  const Case cases[] = {
+      {"justified lines become one line of single spaces",
+       "\nНа  каждой  пати  находится\nчеловек,   который\nсмотрит.\n",
+       "На каждой пати находится человек, который смотрит.\n",
+       "На каждой пати находится человек, который смотрит.\n"},
+      {"paragraphs keep one blank line between them; none before or after",
+       "\n\nодин  два\nтри\n\n\n\nчетыре\n\n\n", "один два три\n\nчетыре\n",
+       "один два три\n\nчетыре\n"},
+      {"a line that begins with a dash stays a line", "Он сказал:\n- Да,  конечно.\n- Нет.\n",
+       "Он сказал:\n- Да, конечно.\n- Нет.\n", "Он сказал:\n- Да, конечно.\n- Нет.\n"},
+      {"a dash inside a line is a word", "Демо  -  это\nпросто.\n", "Демо - это просто.\n",
+       "Демо - это просто.\n"},
+      {"a listing stays as it is; --prose leaves it out",
+       "Код:\n\n  mov  ax,13h\n  int  10h\n\nКонец  текста.\n",
+       "Код:\n\n  mov  ax,13h\n  int  10h\n\nКонец текста.\n", "Код:\n\nКонец текста.\n"},
+      {"a table stays as it is, all its lines; --prose leaves it out",
+       "┌──┬──┐\n│ a  │ b │\nтекст  под\n\nа  б\n", "┌──┬──┐\n│ a  │ b │\nтекст  под\n\nа б\n",
+       "а б\n"},
+      {"a text of listings only", "  x  =  1\n", "  x  =  1\n", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tools::plain_text(c.text, false), c.plain) << c.name;
+    EXPECT_EQ(tools::plain_text(c.text, true), c.prose) << c.name;
+  }
+}
+
+// On the shipped issue: no prose line keeps the page's doubled spaces, every word of the page is
+// still there, and --prose holds no listing or table.
+TEST(TextOut, PlainShippedIssueKeepsEveryWord) {
+  const content::Image shipped(content::embedded_issue());
+  for (int k = 0; k < content::kArticleCount; ++k) {
+    const auto page = tools::article_as_text(tools::article_bytes(shipped, k));
+    const auto plain = tools::plain_text(page, false);
+    auto words = [](const std::string& t) {
+      std::istringstream in(t);
+      std::vector<std::string> w;
+      for (std::string x; in >> x;) w.push_back(x);
+      return w;
+    };
+    EXPECT_EQ(words(plain), words(page)) << "article " << k;
+    for (const auto& line : lines_of(tools::plain_text(page, true))) {
+      EXPECT_EQ(line.find("  "), std::string::npos) << "article " << k << ": " << line;
+      EXPECT_FALSE(tools::is_preformatted_line(line)) << "article " << k << ": " << line;
+    }
+  }
+}
+
 TEST(TextOut, CommandWritesOneArticleOrAll) {
   const auto dir = test::fresh_folder("text");
   auto synthetic = testing::make_valid_image();
@@ -158,6 +213,18 @@ TEST(TextOut, CommandWritesOneArticleOrAll) {
     all += tools::article_heading(shipped, k) +
            tools::article_as_text(tools::article_bytes(shipped, k));
   EXPECT_EQ(read_file(dir / "all.txt"), all);
+
+  // --plain and --prose: one article's paragraph on one line; every article set apart.
+  ASSERT_EQ(run("--article 5 --plain -o " + (dir / "5.txt").string()), 0);
+  EXPECT_EQ(read_file(dir / "5.txt"),
+            tools::plain_text(tools::article_as_text(tools::article_bytes(shipped, 5)), false));
+  ASSERT_EQ(run("--prose -o " + (dir / "prose.txt").string()), 0);
+  std::string prose;
+  for (int k = 0; k < content::kArticleCount; ++k) {
+    prose += (k ? "\n" : "") + tools::article_heading(shipped, k) +
+             tools::plain_text(tools::article_as_text(tools::article_bytes(shipped, k)), true);
+  }
+  EXPECT_EQ(read_file(dir / "prose.txt"), prose);
 
   EXPECT_EQ(run("--article 27"), 2);
   EXPECT_EQ(run("--image " + (dir / "missing.img").string()), 2);

@@ -9,6 +9,7 @@
 #include "tools/commands.hpp"
 #include "tools/cp866.hpp"
 #include "tools/issue/issue.hpp"
+#include "tools/wrap.hpp"
 
 namespace vgazine::tools {
 
@@ -43,6 +44,52 @@ std::string article_as_text(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+std::string plain_text(std::string_view text, bool prose_only) {
+  std::vector<std::vector<std::string_view>> paragraphs(1);
+  for (std::size_t at = 0; at < text.size();) {
+    auto nl = text.find('\n', at);
+    if (nl == text.npos) nl = text.size();
+    const auto line = text.substr(at, nl - at);
+    at = nl + 1;
+    if (line.find_first_not_of(' ') == line.npos) {
+      if (!paragraphs.back().empty()) paragraphs.emplace_back();
+    } else {
+      paragraphs.back().push_back(line);
+    }
+  }
+  std::string out;
+  for (const auto& paragraph : paragraphs) {
+    if (paragraph.empty()) continue;
+    const bool kept = std::any_of(paragraph.begin(), paragraph.end(), is_preformatted_line);
+    if (kept && prose_only) continue;
+    if (!out.empty()) out += '\n';
+    if (kept) {
+      for (const auto line : paragraph) (out += line) += '\n';
+      continue;
+    }
+    std::string joined;
+    for (const auto line : paragraph) {
+      const bool dash =
+          line.starts_with("- ") || line.starts_with("\u2013 ") || line.starts_with("\u2014 ");
+      if (dash && !joined.empty()) {
+        (out += joined) += '\n';
+        joined.clear();
+      }
+      for (std::size_t i = 0; i < line.size();) {
+        const auto from = line.find_first_not_of(' ', i);
+        if (from == line.npos) break;
+        auto to = line.find(' ', from);
+        if (to == line.npos) to = line.size();
+        if (!joined.empty()) joined += ' ';
+        joined += line.substr(from, to - from);
+        i = to;
+      }
+    }
+    (out += joined) += '\n';
+  }
+  return out;
+}
+
 std::string article_heading(const content::Image& image, int k) {
   FontBytes font;
   const auto bytes = image.bytes();
@@ -64,6 +111,8 @@ void add_text_command(CLI::App& app, int& code) {
     std::string image;
     int article = -1;
     std::string out;
+    bool plain = false;
+    bool prose = false;
   };
   auto args = std::make_shared<Args>();
   auto* cmd = app.add_subcommand(
@@ -72,18 +121,30 @@ void add_text_command(CLI::App& app, int& code) {
   cmd->add_option("--article", args->article, "only this article, 0..26, with no heading")
       ->check(CLI::Range(0, content::kArticleCount - 1));
   cmd->add_option("-o,--output", args->out, "file to write (default: standard output)");
+  cmd->add_flag("--plain", args->plain,
+                "each paragraph of prose on one line with single spaces, justification taken "
+                "out, for search, quotation and spell-checking; listings and tables as they are");
+  cmd->add_flag("--prose", args->prose,
+                "as --plain, with listings, tables and other preformatted paragraphs left out");
   cmd->callback([args, &code] {
     const auto image = load_image_or_embedded(args->image);
     if (!image) {
       code = 2;
       return;
     }
+    const bool plain = args->plain || args->prose;
+    auto body = [&](int k) {
+      const auto text = article_as_text(article_bytes(*image, k));
+      return plain ? plain_text(text, args->prose) : text;
+    };
     std::string text;
     if (args->article >= 0) {
-      text = article_as_text(article_bytes(*image, args->article));
+      text = body(args->article);
     } else {
       for (int k = 0; k < content::kArticleCount; ++k) {
-        text += article_heading(*image, k) + article_as_text(article_bytes(*image, k));
+        // Plain articles are set apart by a blank line, as their paragraphs are.
+        if (plain && k > 0) text += '\n';
+        text += article_heading(*image, k) + body(k);
       }
     }
     if (args->out.empty()) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/image.hpp"
@@ -21,6 +22,13 @@ std::vector<std::uint8_t> article_bytes(const content::Image& image, int k);
 // after it along, as on the page; a NUL that closes the article after a line end adds nothing.
 // Other control bytes show as spaces, the blank cells the page draws for them.
 std::string article_as_text(std::span<const std::uint8_t> bytes);
+
+// Text of article_as_text for search, quotation and spell-checking: each paragraph of prose on
+// one line, its words joined by single spaces (the page's justification taken out; a line that
+// begins with a dash, dialogue or a list item, stays a line of its own); paragraphs that keep
+// their lines (listings, tables: see is_preformatted_line) as they are, or left out when
+// `prose_only`. One blank line between paragraphs, none at the end.
+std::string plain_text(std::string_view text, bool prose_only);
 
 // The heading line that stands before an article when all are written: "== 5 LABEL ==", the
 // label read from the menu strip, or "== 5 ==" when it is not text in the image's font.

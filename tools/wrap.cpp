@@ -208,4 +208,8 @@ std::string wrap_text(std::string_view text, int width, bool justify) {
   return out;
 }
 
+bool is_preformatted_line(std::string_view line) {
+  return !line.empty() && is_preformatted(line);
+}
+
 }  // namespace vgazine::tools

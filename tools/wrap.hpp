@@ -26,4 +26,8 @@ std::optional<TextPosition> find_invalid_utf8(std::string_view text);
 // exactly `width` characters by spreading the spaces between words.
 std::string wrap_text(std::string_view text, int width, bool justify);
 
+// A line that keeps its paragraph as it is (a listing, a table, a hanging-indented list): it
+// begins with a space, a tab or the NUL marker, or holds a box-drawing or block character.
+bool is_preformatted_line(std::string_view line);
+
 }  // namespace vgazine::tools
