@@ -3,8 +3,9 @@
 // - transfer: the bytes of a first visit, gzip-compressed as the server sends them
 // - first frame: navigation start to the first frame on the canvas, over 5 loads
 // - CPU: the page's main-thread busy time (Chrome's TaskDuration metric) and the whole
-//   browser's CPU time (/proc, every Chromium process) over 5 s, idle in the menu and with Down
-//   held in an article
+//   browser's CPU time (/proc, every Chromium process), with Down held in an article against a
+//   bare page that redraws a 320 x 200 canvas every animation frame, in turns; and idle
+// (ROUNDS=N sets the rounds of the comparison, 5 by default)
 // - retrace pacing: the mean period between the retraces the page saw (the slope through
 //   them, and first to last), and how late each was
 // Needs the npm packages of tests/web (npm ci there).
@@ -18,20 +19,32 @@ const seconds = 5;
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
 const ticks = 100;  // USER_HZ: /proc times are in 1/100 s
 
-// CPU time (ms) of Chromium's processes: those whose command line names its executable.
-function browserCpuMs(executable) {
-  let total = 0;
+// CPU time (ms) of this browser's processes: the one started with our profile folder and all
+// its descendants (other Chromiums on the machine are not counted).
+function browserCpuMs(profile) {
+  const procs = new Map();
   for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
     try {
-      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (!cmd.startsWith(executable) && !cmd.includes('/chromium/chromium')) continue;
       const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
       const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      total += ((Number(f[11]) + Number(f[12])) * 1000) / ticks;
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      procs.set(pid, { ppid: f[1], ms: ((Number(f[11]) + Number(f[12])) * 1000) / ticks, root: cmd.includes(profile) && cmd.includes('chrom') });
     } catch {
       // the process has gone
     }
   }
+  const ours = new Set([...procs].filter(([, p]) => p.root).map(([pid]) => pid));
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, p] of procs) {
+      if (!ours.has(pid) && ours.has(p.ppid)) {
+        ours.add(pid);
+        grew = true;
+      }
+    }
+  }
+  let total = 0;
+  for (const pid of ours) total += procs.get(pid).ms;
   return total;
 }
 
@@ -67,7 +80,7 @@ try {
     }
     times.sort((x, y) => x - y);
     line(`first frame: median ${times[2].toFixed(0)} ms, range ${times[0].toFixed(0)}..${times[4].toFixed(0)} ms ` +
-      'from navigation start  target < 500 ms');
+      'from navigation start  target < 300 ms');
   }
 
   async function measure(name, path, setup, teardown) {
@@ -81,12 +94,12 @@ try {
     await cdp.send('Performance.enable');
     const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
     const m0 = await metric();
-    const c0 = browserCpuMs(b.executablePath);
+    const c0 = browserCpuMs(b.profile);
     const t0 = Date.now();
     const r0 = await page.evaluate(() => window.vgazine.stats.retraces.length);
     await sleep(seconds * 1000);
     const m1 = await metric();
-    const c1 = browserCpuMs(b.executablePath);
+    const c1 = browserCpuMs(b.profile);
     const wall = Date.now() - t0;
     const retraces = await page.evaluate((from) => window.vgazine.stats.retraces.slice(from), r0);
     const frames = await page.evaluate(() => window.vgazine.stats.frames.length);
@@ -122,31 +135,67 @@ try {
     await page.close();
   }
 
-  // What the browser itself spends to show a 320 x 200 canvas that changes every retrace, scaled
-  // as the page scales it: a page of a few lines, for comparison with the reader's figures.
-  {
-    const page = await b.context.newPage();
-    await page.goto(`${b.url}?reference`);
-    await page.setContent(`<body style="margin:0;background:#000"><canvas id=c width=320 height=200
-      style="width:924px;height:693px;image-rendering:pixelated"></canvas><script>
-      const ctx = c.getContext('2d', { alpha: false }); const img = new ImageData(320, 200); let k = 0;
-      (function tick() { img.data[(k++ * 4) % 256000] = 255; requestAnimationFrame(() => ctx.putImageData(img, 0, 0));
-        setTimeout(tick, 14); })();</script></body>`);
-    await sleep(1000);
+  // The reader against a bare page that redraws a 320 x 200 canvas every animation frame at
+  // the reader's picture size: main-thread busy time and the whole browser's CPU, while Down
+  // is held in an article and at rest in the menu. The two are measured in turns, several
+  // rounds, so that a load on the machine weighs on both alike; the medians are compared.
+  async function cpu(page, ms) {
     const cdp = await page.context().newCDPSession(page);
     await cdp.send('Performance.enable');
     const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
     const m0 = await metric();
+    const c0 = browserCpuMs(b.profile);
     const t0 = Date.now();
-    await sleep(seconds * 1000);
+    await sleep(ms);
     const m1 = await metric();
-    const task = ((m1.TaskDuration - m0.TaskDuration) * 1000 * 100) / (Date.now() - t0);
-    line(`reference (a bare canvas redrawn at 70 Hz, no reader): page main thread ${task.toFixed(2)} % of a core`);
-    await page.close();
+    const c1 = browserCpuMs(b.profile);
+    const wall = Date.now() - t0;
+    await cdp.detach();
+    return { main: ((m1.TaskDuration - m0.TaskDuration) * 1000 * 100) / wall, all: ((c1 - c0) * 100) / wall };
   }
+  const median = (xs) => [...xs].sort((x, y) => x - y)[xs.length >> 1];
+  const rounds = Number(process.env.ROUNDS || 5);
+  const reader = await b.context.newPage();
+  await reader.goto(`${b.url}${process.env.QUERY || ''}#article=6`);
+  await reader.waitForFunction(() => window.vgazine?.ready);
+  await sleep(1500);
+  const size = await reader.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    return [Math.round(r.width), Math.round(r.height)];
+  });
+  const bare = await b.context.newPage();
+  await bare.setContent(`<body style="margin:0;background:#000"><canvas id=c width=320 height=200
+    style="width:${size[0]}px;height:${size[1]}px;image-rendering:pixelated"></canvas><script>
+    const ctx = c.getContext('2d', { alpha: false }); const img = new ImageData(320, 200); let k = 0;
+    (function tick() { img.data[(k++ * 4) % 256000] = 255; ctx.putImageData(img, 0, 0);
+      requestAnimationFrame(tick); })();</script></body>`);
+  const scroll = { reader: [], bare: [] };
+  for (let i = 0; i < rounds; i++) {
+    await bare.bringToFront();
+    scroll.bare.push(await cpu(bare, 3000));
+    await reader.bringToFront();
+    await reader.keyboard.down(i % 2 ? 'ArrowUp' : 'ArrowDown');
+    await sleep(300);
+    scroll.reader.push(await cpu(reader, 3000));
+    await reader.keyboard.up(i % 2 ? 'ArrowUp' : 'ArrowDown');
+  }
+  await bare.close();
+  const med = (k, w) => median(scroll[k].map((x) => x[w]));
+  line(`scrolling, ${rounds} rounds of 3 s in turns (medians; picture ${size[0]} x ${size[1]}):`);
+  line(`  bare canvas redrawn every animation frame: main thread ${med('bare', 'main').toFixed(2)} %, whole browser ${med('bare', 'all').toFixed(1)} %`);
+  line(`  reader (Down held in article 6):           main thread ${med('reader', 'main').toFixed(2)} %, whole browser ${med('reader', 'all').toFixed(1)} %`);
+  line(`  ratio: main thread ${(med('reader', 'main') / med('bare', 'main')).toFixed(2)}x  target <= 1.5x; ` +
+    `whole browser ${(med('reader', 'all') / med('bare', 'all')).toFixed(2)}x  target <= 1.3x`);
+  await reader.keyboard.press('Escape');
+  await sleep(1500);
+  const idle = [];
+  for (let i = 0; i < 3; i++) idle.push(await cpu(reader, 3000));
+  line(`idle in the menu: main thread ${median(idle.map((x) => x.main)).toFixed(2)} % of a core  target < 0.5 %; ` +
+    `whole browser ${median(idle.map((x) => x.all)).toFixed(2)} %`);
+  await reader.close();
 
-  await measure('idle in the menu', '', async () => {}, async () => {});
-  await measure('scrolling (Down held in article 6)', '#article=6',
+  // Pacing, from the page's statistics (?stats).
+  await measure('scrolling with ?stats (Down held in article 6)', '#article=6',
     async (page) => page.keyboard.down('ArrowDown'), async (page) => page.keyboard.up('ArrowDown'));
 } finally {
   await b.close();

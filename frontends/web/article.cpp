@@ -1,6 +1,8 @@
 // Article links and the text view.
 #include "frontends/web/article.hpp"
 
+#include <algorithm>
+
 #include "content/text_format.hpp"
 #include "hw/pc.hpp"
 #include "shell/program.hpp"
@@ -59,6 +61,22 @@ std::string article_text(const content::Image& image) {
     }
   }
   return text;
+}
+
+Position article_position(content::Image& image) {
+  const auto area = image.text_area();
+  const std::size_t at = image.text_pos();
+  Position p;
+  std::size_t pos = content::kTopOfText;
+  for (;;) {
+    if (pos < at) ++p.line;
+    const std::size_t next = content::next_line_pos(area, pos);
+    if (next == pos) break;
+    ++p.lines;
+    pos = next;
+  }
+  p.line = std::min(p.line, p.lines);
+  return p;
 }
 
 }  // namespace vgazine::web

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/image.hpp"
@@ -24,5 +25,14 @@ int selected_article(content::Image& image);
 // each line ended by '\n' where the page renderer ends one (CR LF, or a NUL and the byte after
 // it), up to the end of the text (two zero bytes).
 std::string article_text(const content::Image& image);
+
+// Where the open article's page stands: the line at its top (1-based, as text_pos counts lines
+// from the top of the text) and the number of lines the page can scroll to (the last of which
+// is the end of the text).
+struct Position {
+  int line = 1;
+  int lines = 1;
+};
+Position article_position(content::Image& image);
 
 }  // namespace vgazine::web

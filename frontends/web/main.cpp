@@ -12,6 +12,7 @@
 
 #include "content/check.hpp"
 #include "content/embedded_issue.hpp"
+#include "content/layout.hpp"
 #include "frontends/web/article.hpp"
 #include "frontends/web/web_frontend.hpp"
 #include "shell/program.hpp"
@@ -21,6 +22,7 @@ EM_JS(double, js_now, (), { return performance.now(); });
 EM_ASYNC_JS(void, js_sleep_until, (double until), { await Module.vg.sleepUntil(until); });
 EM_JS(void, js_show, (const std::uint8_t* rgba), { Module.vg.show(rgba); });
 EM_JS(void, js_article_changed, (int article, int open), { Module.vg.articleChanged(article, !!open); });
+EM_JS(void, js_position_changed, (int line, int lines), { Module.vg.positionChanged(line, lines); });
 EM_JS(void, js_ended, (), { Module.vg.ended(); });
 EM_JS(void, js_run_started, (), { Module.vg.runStarted(); });
 EM_JS(void, js_clock_started, (double origin), { Module.vg.clockStarted(origin); });
@@ -41,6 +43,8 @@ class BrowserPage final : public Page {
   void sleep_until(double until_ms) override { js_sleep_until(until_ms); }
   void show(std::span<const std::uint8_t, kRgbaBytes> rgba) override { js_show(rgba.data()); }
   void article_changed(int article, bool open) override { js_article_changed(article, open); }
+  void position_changed(int line, int lines) override { js_position_changed(line, lines); }
+  bool wants_hashes() const override { return stats_; }
   void clock_started(double origin_ms) override {
     if (stats_) js_clock_started(origin_ms);
   }
@@ -141,6 +145,11 @@ EMSCRIPTEN_KEEPALIVE int web_open(const std::uint8_t* bytes, int size) {
   g_next_image.emplace(image.begin(), image.end());
   web_restart(0);
   return 1;
+}
+
+// The size of a content image: the page refuses a larger file before reading it.
+EMSCRIPTEN_KEEPALIVE int web_image_size() {
+  return static_cast<int>(content::kImageSize);
 }
 
 // The selected article's text in code page 866, lines ended by '\n'.

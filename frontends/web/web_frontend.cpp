@@ -15,6 +15,10 @@ using frontend::Nanos;
 
 constexpr double kForever = std::numeric_limits<double>::infinity();
 
+// A wake later than this for a wait is a busy or hidden spell: the retraces it missed are
+// skipped, as the pacer skips them. Up to it (an animation frame or two) they follow at once.
+constexpr Nanos kLateAtMost{50'000'000};
+
 }  // namespace
 
 WebFrontend::WebFrontend(Page& page, content::Image& image,
@@ -52,9 +56,14 @@ void WebFrontend::note(const hw::Pc& pc, hw::Event event, unsigned value) {
   if (event == hw::Event::palette) article_open_ = palette_loads_++ % 2 == 1;
 }
 
+Nanos WebFrontend::real_now() const {
+  return Nanos(std::llround((page_.now_ms() - offset_ms_) * 1e6));
+}
+
 Nanos WebFrontend::now() {
   if (virtual_) return feed_.now();
-  return Nanos(std::llround((page_.now_ms() - offset_ms_) * 1e6));
+  if (burst_) return burst_now_;
+  return real_now();
 }
 
 double WebFrontend::to_page_ms(Nanos t) const {
@@ -63,7 +72,7 @@ double WebFrontend::to_page_ms(Nanos t) const {
 }
 
 std::uint64_t WebFrontend::clock_retrace() const {
-  const auto t = virtual_ ? feed_.now() : Nanos(std::llround((page_.now_ms() - offset_ms_) * 1e6));
+  const auto t = virtual_ ? feed_.now() : burst_ ? burst_now_ : real_now();
   return frontend::retraces_begun(static_cast<std::uint64_t>(std::max<Nanos::rep>(0, t.count())));
 }
 
@@ -99,15 +108,32 @@ void WebFrontend::sleep_until(Nanos until, bool wake_on_input) {
   // times a second (4.5 % of a core in headless Chromium, against about 0.1 % without). The
   // pacer takes the late return as retraces that passed at rest. A hidden page costs nothing.
   if (wake_on_input) {
+    burst_ = false;
     // The pacer shows a retrace's frame once; drawing done after that within the same retrace
     // (at the latest, the last before this rest) would wait for the next retrace: show it now.
     if (pc_) show(*pc_, clock_retrace() - lost_);
     tell_article();
+  } else if (burst_ && until <= burst_end_) {
+    // The page woke late for an earlier wait, and this retrace too had begun by then: the wait
+    // ends without returning to the browser.
+    burst_now_ = until;
+    return;
   }
+  burst_ = false;
   const double until_ms = wake_on_input ? kForever : to_page_ms(until);
   for (;;) {
     if (deliver() && wake_on_input) return;
-    if (page_.now_ms() >= until_ms) return;
+    if (!wake_on_input) {
+      const Nanos real = real_now();
+      if (real >= until) {
+        if (real - until < kLateAtMost) {
+          burst_ = true;
+          burst_now_ = until;
+          burst_end_ = real;
+        }
+        return;
+      }
+    }
     page_.sleep_until(until_ms);
     check_stopped();
   }
@@ -124,7 +150,8 @@ bool WebFrontend::deliver() {
 
 void WebFrontend::present(const hw::Pc& pc, std::uint64_t n, Nanos begun) {
   if (virtual_) return;  // nothing is shown before real time
-  page_.retrace_began(n, to_page_ms(begun));
+  (void)begun;
+  page_.retrace_began(n, page_.now_ms());  // when the page saw it
   show(pc, n - lost_);
 }
 
@@ -149,14 +176,23 @@ void WebFrontend::show(const hw::Pc& pc, std::uint64_t retrace) {
   const auto& f = watch_.frame();
   frontend::frame_to_rgba(f.vram, f.dac, rgba_);
   page_.show(rgba_);
-  page_.frame_shown(retrace, frontend::frame_hash(f.vram, f.dac));
+  page_.frame_shown(retrace, page_.wants_hashes() ? frontend::frame_hash(f.vram, f.dac) : 0);
 }
 
 void WebFrontend::tell_article() {
   const std::pair<int, bool> now{selected_article(image_), article_open_};
-  if (told_ == now) return;
-  told_ = now;
-  page_.article_changed(now.first, now.second);
+  if (told_ != now) {
+    told_ = now;
+    page_.article_changed(now.first, now.second);
+  }
+  if (!article_open_) {
+    told_position_.reset();
+    return;
+  }
+  const auto [line, lines] = article_position(image_);
+  if (told_position_ == std::pair{line, lines}) return;
+  told_position_ = {line, lines};
+  page_.position_changed(line, lines);
 }
 
 bool WebFrontend::key(std::string_view code, bool pressed, bool repeat) {

@@ -29,13 +29,22 @@ class Page {
   // The page's monotonic clock, in milliseconds (performance.now()).
   virtual double now_ms() = 0;
   // Returns to the browser until `until_ms` (infinity: no timer) or until the page wakes the
-  // program (a key, a request); the caller looks again at what has changed.
+  // program (a key, a request); the caller looks again at what has changed. The browser wakes
+  // at its first animation frame at or after `until_ms`, so a wake may come a frame late.
   virtual void sleep_until(double until_ms) = 0;
   // A new frame for the canvas: 320 x 200 pixels, R, G, B, A each.
   virtual void show(std::span<const std::uint8_t, kRgbaBytes> rgba) = 0;
   // The article the reader has selected (1..27), and whether it is open; told at rest, when
   // either has changed.
   virtual void article_changed(int article, bool open) = 0;
+  // The open article's top line on the page (1-based) and its number of lines; told at rest,
+  // when either has changed while an article is open.
+  virtual void position_changed(int line, int lines) {
+    (void)line;
+    (void)lines;
+  }
+  // Whether frame_shown wants the frames' hashes (computing one reads the whole frame).
+  virtual bool wants_hashes() const { return true; }
 
   // For the page's statistics, when it keeps them. Retraces of keys and frames are counted as
   // the program saw them, as the simulator counts them: the clock's count less the retraces
@@ -54,7 +63,8 @@ class Page {
     (void)retrace;
     (void)byte;
   }
-  // A frame differing from the last was shown at retrace `retrace`.
+  // A frame differing from the last was shown at retrace `retrace` (hash 0 unless
+  // wants_hashes()).
   virtual void frame_shown(std::uint64_t retrace, std::uint64_t hash) {
     (void)retrace;
     (void)hash;
@@ -96,6 +106,7 @@ class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
   void handed_over(std::uint8_t byte) override;
 
   double to_page_ms(frontend::Nanos t) const;
+  frontend::Nanos real_now() const;
   void check_stopped() const;
   void begin_real_time();
   // Passes the key events that came while the program slept to the pacer; true if any.
@@ -115,6 +126,13 @@ class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
   bool virtual_ = true;
   double offset_ms_ = 0;  // page time of the clock's 0
 
+  // A wake that came late for a wait (the browser wakes at animation frames) goes on from the
+  // wait's deadline, not from the clock: retraces then follow each other without a sleep, up
+  // to the clock, so none is skipped for the browser's lateness. Only while `burst_`.
+  bool burst_ = false;
+  frontend::Nanos burst_now_{0};
+  frontend::Nanos burst_end_{0};  // the clock when the page woke
+
   bool resting_ = false;    // in a sleep at rest, or just back from one
   std::uint64_t lost_ = 0;  // retraces that passed while the page was late for a wait
   bool in_wait_ = false;
@@ -126,6 +144,7 @@ class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
   int palette_loads_ = 0;
   bool article_open_ = false;
   std::optional<std::pair<int, bool>> told_;
+  std::optional<std::pair<int, int>> told_position_;
 
   frontend::FrameWatch watch_;
   std::array<std::uint8_t, kRgbaBytes> rgba_{};

@@ -20,8 +20,11 @@ export function chromiumPath() {
   return null;
 }
 
-// Starts the server on a free port and the browser; returns { browser, url, close }.
-export async function start(siteDir) {
+// Starts the server on a free port and the browser; returns { context, url, close, ... }.
+// `options` go to the browser context (Playwright's: viewport, locale, hasTouch, isMobile,
+// serviceWorkers, ...); by default a desktop window in English without service workers, so
+// that every visit loads the site from the server.
+export async function start(siteDir, options = {}) {
   const executablePath = chromiumPath();
   if (!executablePath) throw new Error('chromium not found on PATH (Debian: apt-get install chromium)');
   const server = await serve(siteDir, { port: 0 });
@@ -33,6 +36,9 @@ export async function start(siteDir) {
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
     viewport: { width: 1280, height: 900 },
+    locale: 'en-US',
+    serviceWorkers: 'block',
+    ...options,
   });
   const url = `http://127.0.0.1:${server.address().port}/`;
   const close = async () => {
@@ -41,5 +47,5 @@ export async function start(siteDir) {
     await new Promise((ok) => server.close(ok));
     rmSync(profile, { recursive: true, force: true });
   };
-  return { context, url, close, executablePath };
+  return { context, url, close, executablePath, profile, server };
 }

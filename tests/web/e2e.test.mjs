@@ -1,121 +1,25 @@
-// The page in a real browser (Debian's Chromium under Playwright), driven as a reader would:
-// each key held about 100 ms. Frames at rest are compared pixel for pixel with the simulator's
-// (`vgazine-tool shot`) for the same key bytes, rebuilt from the page's own log (?stats).
-//
-// Environment: VGAZINE_SITE (the built site), VGAZINE_TOOL (vgazine-tool), VGAZINE_IMAGE (the
-// embedded issue's image file).
+// The page in a real browser (Debian's Chromium under Playwright) on a desktop, driven as a
+// reader would: each key held about 80 ms. Frames at rest are compared pixel for pixel with the
+// simulator's (`vgazine-tool shot`) for the same key bytes, rebuilt from the page's own log
+// (?stats). Phones: phone.test.mjs; offline and installing: offline.test.mjs.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { start } from './browser.mjs';
+import {
+  assertSimulatorFrame, cleanUp, differingPixels, finger, hex, imageFile, keyScript, latched,
+  open as openIn, rest, site, sleep, sourceText, tap, tool, work,
+} from './reader_page.mjs';
 
-const site = process.env.VGAZINE_SITE;
-const tool = process.env.VGAZINE_TOOL;
-const imageFile = process.env.VGAZINE_IMAGE;
-assert.ok(site && tool && imageFile, 'set VGAZINE_SITE, VGAZINE_TOOL and VGAZINE_IMAGE');
-
-const work = mkdtempSync(join(tmpdir(), 'vgazine-web-'));
 let browser;
 before(async () => { browser = await start(site); });
 after(async () => {
   await browser?.close();
-  if (process.env.KEEP) console.log(`kept ${work}`);
-  else rmSync(work, { recursive: true, force: true });
+  cleanUp();
 });
-
-async function open(path = '') {
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${browser.url}?stats${path}`);
-  await page.waitForFunction(() => window.vgazine && window.vgazine.stats.frames.length > 0);
-  page.errors = errors;
-  return page;
-}
-
-const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
-
-// A press held as a person holds it, and its release. (Held for 8 retraces, 114 ms, a tap
-// moves the menu by two articles, as on a PC.)
-async function tap(page, key, ms = 80) {
-  await page.keyboard.down(key);
-  await sleep(ms);
-  await page.keyboard.up(key);
-}
-
-// Waits until no frame has changed and no key has come for 60 retraces (longer than the
-// reader's 50-retrace pause after closing an article); returns the latest retrace. Retraces are
-// counted as the program saw them (?stats tells those it missed while the page was late), so
-// that the simulator, which misses none, reaches the same frames for the same keys.
-async function rest(page) {
-  const handle = await page.waitForFunction(() => {
-    const s = window.vgazine.stats;
-    if (s.originMs === null) return false;
-    // The retrace as the program counts it (those it missed while the page was late, not).
-    const now = Math.floor((performance.now() - s.originMs) / ((800 * 449) / 25175)) - s.lost;
-    const lastFrame = s.frames[s.frames.length - 1][0];
-    const lastKey = s.keys.length ? s.keys[s.keys.length - 1][0] : 0;
-    return now - Math.max(lastFrame, lastKey) >= 60 ? now : false;
-  }, null, { timeout: 15000, polling: 50 });
-  return handle.jsonValue();
-}
-
-// The key bytes the page latched, as a key script: bytes latched for retrace R are delivered
-// by the simulator at R + 0.5.
-async function keyScript(page) {
-  const keys = await page.evaluate(() => window.vgazine.stats.keys);
-  const lines = new Map();
-  for (const [r, b] of keys) {
-    lines.set(r, `${lines.get(r) ?? r}${' '}${b.toString(16).toUpperCase().padStart(2, '0')}`);
-  }
-  return [...lines.values()].join('\n') + '\n';
-}
-
-let shots = 0;
-// The simulator's frame at retrace `n` for the page's keys so far, as a PNG in base64.
-async function simulatorFrame(page, n) {
-  const keys = join(work, `keys-${++shots}.txt`);
-  const png = join(work, `shot-${shots}.png`);
-  writeFileSync(keys, await keyScript(page));
-  execFileSync(tool, ['shot', '--image', imageFile, '--keys', keys, '--at', String(n), '-o', png], { stdio: 'pipe' });
-  return readFileSync(png).toString('base64');
-}
-
-// The number of pixels where the canvas differs from the PNG (of the same 320 x 200 size).
-async function differingPixels(page, pngBase64) {
-  return page.evaluate(async (b64) => {
-    const img = new Image();
-    img.src = `data:image/png;base64,${b64}`;
-    await img.decode();
-    const ref = new OffscreenCanvas(320, 200).getContext('2d');
-    ref.drawImage(img, 0, 0);
-    const want = ref.getImageData(0, 0, 320, 200).data;
-    const canvas = document.getElementById('screen');
-    if (canvas.width !== 320 || canvas.height !== 200) return -1;
-    const got = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
-    let n = 0;
-    for (let i = 0; i < want.length; i += 4) {
-      if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) n++;
-    }
-    return n;
-  }, pngBase64);
-}
-
-// At rest, the canvas is the simulator's frame; returns that frame.
-async function assertSimulatorFrame(page, step) {
-  const n = await rest(page);
-  // A frame drawn is on the canvas after the next animation frame.
-  await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => ok())));
-  const png = await simulatorFrame(page, n);
-  assert.equal(await differingPixels(page, png), 0, `${step}: the canvas at retrace ${n} differs from the simulator's frame`);
-  return png;
-}
-
-const hex = (bytes) => bytes.map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ');
-const latched = (page) => page.evaluate(() => window.vgazine.stats.keys.map(([, b]) => b));
+const open = (path) => openIn(browser, path);
 
 describe('the page in Chromium', () => {
   test('Down, Down, Space, Down held, Esc: every frame at rest is the simulator\'s; Esc in the menu ends, a key starts again', async () => {
@@ -159,15 +63,12 @@ describe('the page in Chromium', () => {
     const script = await keyScript(page);
     assert.equal(script.trim().split('\n').length, 12, `5 taps of Down and one of Space:\n${script}`);
 
-    const extracted = join(work, 'extracted');
-    execFileSync(tool, ['extract', imageFile, extracted], { stdio: 'pipe' });
     await page.click('#text-toggle');
     assert.ok(await page.isVisible('#text'));
-    const text = await page.textContent('#text');
-    // The source writes a NUL as ␀; on the screen it ends the line and hides the byte after it.
-    const source = readFileSync(join(extracted, 'articles', '05.txt'), 'utf8');
-    assert.equal(text.trimEnd(), source.replace(/␀[^]/gu, '\n').trimEnd());
-    assert.match(await page.textContent('#text-title'), /Article 6/);
+    // Prose is reflowed, so the words are compared: the reader's text, word for word.
+    const words = (t) => t.split(/\s+/).filter(Boolean);
+    assert.deepEqual(words(await page.innerText('#text')), words(sourceText(6)));
+    assert.match(await page.textContent('#text-title'), /Article 6: «Пишем демо»/);
 
     // A new address: the reader starts again on that article.
     await page.evaluate(() => { location.hash = '#article=2'; });
@@ -295,7 +196,8 @@ describe('the page in Chromium', () => {
     assert.ok(Math.abs(fit.w - fit.sw) < 2 || Math.abs(fit.h - fit.sh) < 2, 'as large as fits');
     await page.click('#integer-toggle');
     const whole = await size();
-    assert.ok(whole.w % 320 === 0 && whole.h % 200 === 0 && whole.w <= fit.w + 1, `whole multiples: ${whole.w} x ${whole.h}`);
+    assert.ok(whole.h % 200 === 0 && Math.abs(whole.w - Math.round((whole.h * 4) / 3)) <= 1 && whole.w <= fit.w + 1,
+      `whole multiples of the rows at 4:3: ${whole.w} x ${whole.h}`);
     await page.click('#integer-toggle');
 
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
@@ -307,7 +209,7 @@ describe('the page in Chromium', () => {
     await sleep(200);
     const phone = await page.evaluate(() => {
       const r = document.getElementById('screen').getBoundingClientRect();
-      const buttons = [...document.querySelectorAll('#touch button')].map((b) => b.getBoundingClientRect());
+      const buttons = [...document.querySelectorAll('#touch button[data-code]')].map((b) => b.getBoundingClientRect());
       return { overflow: document.scrollingElement.scrollWidth - innerWidth, w: r.width, h: r.height,
         buttons: buttons.map((b) => ({ left: b.left, right: b.right, top: b.top, h: b.height })), below: r.bottom };
     });
@@ -334,6 +236,189 @@ describe('the page in Chromium', () => {
     console.log(sizes.map(([u, n]) => `${n} ${new URL(u).pathname}`).join('\n'), `\ntotal ${total}`);
     assert.ok(sizes.some(([u]) => u.endsWith('.wasm')), 'the module was loaded');
     assert.ok(total < 300 * 1024, `transfer ${total} bytes`);
+    await page.close();
+  });
+
+  test('sharp scaling: at three window sizes every source pixel shows the same size, within a device pixel', async () => {
+    const page = await open();
+    await rest(page);
+    for (const [width, height] of [[1280, 800], [1000, 700], [1700, 1000]]) {
+      await page.setViewportSize({ width, height });
+      await sleep(150);
+      // One-pixel stripes of the source: columns alternate, and rows in the lower half.
+      await page.evaluate(() => {
+        const img = new ImageData(320, 200);
+        for (let y = 0; y < 200; y++) {
+          for (let x = 0; x < 320; x++) {
+            const on = y < 100 ? x % 2 === 0 : y % 2 === 0;
+            img.data.fill(on ? 255 : 0, (y * 320 + x) * 4, (y * 320 + x) * 4 + 3);
+            img.data[(y * 320 + x) * 4 + 3] = 255;
+          }
+        }
+        window.vgazine.showImage(img);
+      });
+      await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+      const box = await page.locator('#screen').boundingBox();
+      const plan = await page.evaluate(() => window.vgazine.plan);
+      assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `${width} x ${height}: 4:3 (${box.width} x ${box.height})`);
+      assert.ok(plan.pw % 320 === 0 && plan.ph % 200 === 0 && plan.pw <= plan.w && plan.ph <= plan.h,
+        `${width} x ${height}: drawn at whole factors first (${JSON.stringify(plan)})`);
+      const shot = await page.screenshot({ clip: box });
+      // The widths of the stripes along a row and the heights down a column, from where the
+      // brightness crosses its middle (interpolated between device pixels).
+      const sizes = await page.evaluate(async ([b64, w, h]) => {
+        const img = new Image();
+        img.src = `data:image/png;base64,${b64}`;
+        await img.decode();
+        const c = new OffscreenCanvas(img.width, img.height).getContext('2d');
+        c.drawImage(img, 0, 0);
+        const px = c.getImageData(0, 0, img.width, img.height).data;
+        const at = (x, y) => px[(y * img.width + x) * 4 + 1];
+        const runs = (n, value) => {
+          const cross = [];
+          for (let i = 1; i < n; i++) {
+            const a = value(i - 1) - 127.5;
+            const b = value(i) - 127.5;
+            if ((a < 0) !== (b < 0)) cross.push(i - 1 + a / (a - b));
+          }
+          const d = cross.slice(1).map((x, i) => x - cross[i]);
+          // Crisp edges: each stripe reaches black or white between its crossings.
+          const faint = cross.slice(1).filter((x, i) => {
+            let far = 0;
+            for (let k = Math.ceil(cross[i]); k <= Math.floor(x); k++) far = Math.max(far, Math.abs(value(k) - 127.5));
+            return far < 100;
+          }).length;
+          return { d: d.slice(2, -2), faint };  // the edges of the picture aside
+        };
+        const x = runs(img.width, (i) => at(i, Math.floor(img.height / 4)));
+        const y = runs(img.height, (i) => at(Math.floor(img.width / 2), i));
+        return { x, y, width: img.width, height: img.height };
+      }, [shot.toString('base64'), box.width, box.height]);
+      for (const [axis, { d, faint }, n] of [['x', sizes.x, 300], ['y', sizes.y, 90]]) {
+        assert.ok(d.length >= n, `${width} x ${height}: ${d.length} ${axis} stripes found`);
+        assert.equal(faint, 0, `${width} x ${height}: ${faint} ${axis} stripes blurred`);
+        const spread = Math.max(...d) - Math.min(...d);
+        assert.ok(spread < 1, `${width} x ${height}: pixel ${axis === 'x' ? 'widths' : 'heights'} ${Math.min(...d).toFixed(2)}..${Math.max(...d).toFixed(2)}`);
+      }
+    }
+    await page.close();
+  });
+
+  test('history: opening an article is an entry; Back closes it as Esc does, Forward opens it again', async () => {
+    const page = await open();
+    await rest(page);
+    const length = await page.evaluate(() => history.length);
+    await tap(page, 'ArrowDown');
+    const menu = await assertSimulatorFrame(page, 'menu at article 2');
+    await tap(page, 'Space');
+    await assertSimulatorFrame(page, 'article 2');
+    assert.equal(await page.evaluate(() => location.hash), '#article=2');
+    assert.equal(await page.evaluate(() => history.length), length + 1, 'a new entry');
+    await page.goBack();
+    assert.equal(await assertSimulatorFrame(page, 'after Back'), menu, 'Back closed the article as Esc does');
+    assert.equal(hex((await latched(page)).slice(-2)), '01 81', 'the reader got Esc');
+    assert.equal(await page.evaluate(() => location.hash), '');
+    await page.goForward();
+    await page.waitForFunction(() => window.vgazine.open && window.vgazine.article === 2);
+    await assertSimulatorFrame(page, 'after Forward');
+    // Esc from the keyboard goes back to the menu's entry, so that Forward opens it again.
+    await tap(page, 'Escape');
+    await rest(page);
+    await page.waitForFunction(() => location.hash === '');
+    assert.equal(await page.evaluate(() => history.length), length + 1, 'no entry was added');
+    await page.goForward();
+    await page.waitForFunction(() => window.vgazine.open && window.vgazine.article === 2);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('the accessible name follows the screen; a polite live region tells the selection and the open article', async () => {
+    const page = await open();
+    await rest(page);
+    const label = () => page.getAttribute('#screen', 'aria-label');
+    assert.equal(await page.getAttribute('#screen', 'role'), 'img');
+    assert.equal(await label(), 'Menu, «От редакции» selected');
+    await tap(page, 'ArrowDown');
+    await rest(page);
+    assert.equal(await label(), 'Menu, «Новости» selected');
+    assert.equal(await page.textContent('#announce'), '«Новости» selected');
+    assert.equal(await page.getAttribute('#announce', 'aria-live'), 'polite');
+    await tap(page, 'Space');
+    await rest(page);
+    const top = /^«Новости», line 1 of (\d+)$/.exec(await label());
+    assert.ok(top, await label());
+    assert.equal(await page.textContent('#announce'), 'Opened «Новости»');
+    await tap(page, 'ArrowDown', 600);
+    await rest(page);
+    const lines = Number(top[1]);
+    // Down held: the text moves a line every 4 retraces (57 ms) for as long as it is held.
+    const scrolled = /^«Новости», line (\d+) of (\d+)$/.exec(await label());
+    assert.ok(scrolled && Number(scrolled[1]) >= 8 && Number(scrolled[1]) <= 14 && Number(scrolled[2]) === lines, await label());
+    assert.equal(await page.getAttribute('html', 'lang'), 'en', 'the browser asks for English');
+    assert.ok((await page.getAttribute('meta[name="description"]', 'content')).length > 40);
+    const toc = await page.$$eval('#toc li a', (as) => as.map((a) => [a.textContent, a.getAttribute('href')]));
+    assert.equal(toc.length, 27);
+    assert.deepEqual(toc[17], ['Юмор', '#article=18']);
+    await page.close();
+  });
+
+  test('the wheel over the picture steps as Up and Down do; "?" shows the keys', async () => {
+    const page = await open();
+    await rest(page);
+    const s = await page.locator('#screen').boundingBox();
+    await page.mouse.move(s.x + s.width / 2, s.y + s.height / 2);
+    await page.mouse.wheel(0, 100);
+    await rest(page);
+    assert.equal(await page.evaluate(() => window.vgazine.article), 2, 'one notch, one article');
+    await assertSimulatorFrame(page, 'after a notch down');
+    await page.mouse.wheel(0, -100);
+    await rest(page);
+    assert.equal(await page.evaluate(() => window.vgazine.article), 1);
+    assert.equal(await page.evaluate(() => scrollY), 0, 'the page did not scroll');
+
+    const before = (await latched(page)).length;
+    await page.keyboard.press('Shift+Slash');
+    assert.ok(await page.isVisible('#help'), 'the keys are shown');
+    assert.match(await page.textContent('#help'), /Space/);
+    await tap(page, 'Escape');
+    assert.ok(!(await page.isVisible('#help')), 'Esc closes them');
+    await rest(page);
+    const after = await latched(page);
+    // Shift reaches the machine (as on a PC), Esc does not: it only closed the keys.
+    assert.ok(!after.slice(before).includes(0x01), `no Esc went to the reader: ${hex(after.slice(before))}`);
+    assert.ok(!(await page.evaluate(() => window.vgazine.ended)));
+    await page.close();
+  });
+
+  test('loading: a failed load says so and offers a retry, with the buttons off; the retry loads', async () => {
+    const page = await browser.context.newPage();
+    await page.route('**/vgazine.wasm', (route) => route.abort());
+    await page.goto(`${browser.url}?stats`);
+    await page.waitForSelector('#retry', { state: 'visible' });
+    assert.match(await page.textContent('#status-text'), /Could not load vgazine\.wasm/);
+    assert.ok(await page.locator('#touch button[data-code="Space"]').isDisabled(), 'nothing looks live');
+    assert.ok(await page.locator('#text-toggle').isDisabled());
+    assert.match(await page.getAttribute('#screen', 'aria-label'), /Could not load/);
+    await page.unroute('**/vgazine.wasm');
+    await page.click('#retry');
+    await page.waitForFunction(() => window.vgazine.ready && window.vgazine.stats.frames.length > 0);
+    assert.ok(!(await page.isVisible('#status')));
+    assert.ok(!(await page.locator('#touch button[data-code="Space"]').isDisabled()));
+    await page.close();
+  });
+
+  test('a file larger than a content image is refused on its size, unread', async () => {
+    const page = await open();
+    await rest(page);
+    await page.evaluate(() => {
+      // A file that tells when it is read: refused on its size, it never is.
+      const f = new File([new Uint8Array(479600 + 1)], 'big.img');
+      Object.defineProperty(f, 'arrayBuffer', { value: () => { window.readAttempted = true; return new ArrayBuffer(0); } });
+      window.dispatchEvent(Object.assign(new Event('drop', { cancelable: true }), { dataTransfer: { files: [f] } }));
+    });
+    await page.waitForFunction(() => /big\.img: not opened/.test(document.getElementById('findings').textContent));
+    assert.match(await page.textContent('#findings'), /479601 bytes, larger than a content image \(479600 bytes\)/);
+    assert.equal(await page.evaluate(() => window.readAttempted), undefined, 'the file was not read');
     await page.close();
   });
 

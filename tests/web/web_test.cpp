@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/embedded_issue.hpp"
+#include "content/text_format.hpp"
 #include "frontends/sim/simulator.hpp"
 #include "frontends/web/article.hpp"
 #include "frontends/web/keymap.hpp"
@@ -40,6 +41,7 @@ class FakePage final : public web::Page {
   double end_ms = 10'000;
   std::deque<Input> inputs;
   std::vector<std::pair<int, bool>> articles;
+  std::vector<std::pair<int, int>> positions;
   std::vector<Rgba> shown;
   std::vector<std::uint64_t> shown_at;
   std::optional<double> origin;
@@ -66,6 +68,7 @@ class FakePage final : public web::Page {
     std::copy(rgba.begin(), rgba.end(), shown.back().begin());
   }
   void article_changed(int article, bool open) override { articles.emplace_back(article, open); }
+  void position_changed(int line, int lines) override { positions.emplace_back(line, lines); }
   void clock_started(double origin_ms) override { origin = origin_ms; }
   void retrace_began(std::uint64_t n, double) override { began.push_back(n); }
   void retraces_lost(std::uint64_t total) override { lost = total; }
@@ -120,6 +123,12 @@ Rgba simulator_rest_frame(const std::vector<frontend::KeyEvent>& keys) {
   sim::simulate(content::Image(content::embedded_issue()), o);
   return to_rgba(last);
 }
+
+class NoHardware final : public hw::Frontend {
+ public:
+  void wait_retrace(const hw::Pc&) override {}
+  std::uint8_t read_keyboard_port(const hw::Pc&) override { return 0; }
+};
 
 auto press(const char* code, bool down) {
   return [code, down](web::WebFrontend& fe) { fe.key(code, down, false); };
@@ -214,6 +223,69 @@ TEST(WebFrontend, ALatePageGoesOnFromTheNextRetraceWithoutCatchingUp) {
   EXPECT_EQ(late[2], late[0] + 2);
   // The program saw one retrace for the 10 s: the others are told as lost.
   EXPECT_NEAR(static_cast<double>(r.page.lost), 10'000 / kPeriodMs, 2);
+}
+
+TEST(WebFrontend, AWakeAFrameLateLosesNoRetraceAndAnOverlongSleepSkips) {
+  // Down held in the menu; every wake of a wait comes `late` ms after its deadline, as the
+  // browser's animation frames bring them.
+  struct Case {
+    double late;
+    bool loses;
+  };
+  for (const Case c : {Case{5.0, false}, Case{16.0, false}, Case{30.0, false}, Case{60.0, true}}) {
+    SCOPED_TRACE("late by " + std::to_string(c.late) + " ms");
+    PageRun r;
+    r.page.late_ms = c.late;
+    r.page.end_ms = 1'500;
+    run_page(r, {}, {{100, press("ArrowDown", true)}, {1'100, press("ArrowDown", false)}});
+    EXPECT_EQ(r.page.lost > 0, c.loses) << r.page.lost << " retraces lost";
+    if (!c.loses) {
+      // Every retrace of the move was seen, one after the other.
+      const auto& n = r.page.began;
+      ASSERT_GT(n.size(), 50u);
+      for (std::size_t i = 1; i < n.size(); ++i) ASSERT_EQ(n[i], n[i - 1] + 1) << "at " << i;
+      EXPECT_EQ(r.page.shown.back(), simulator_rest_frame(r.page.script));
+    }
+  }
+}
+
+TEST(WebFrontend, ThePositionInTheOpenArticleIsToldAtRest) {
+  PageRun r;
+  r.page.end_ms = 2'000;
+  run_page(r, web::keys_to_article(2),
+           {{100, press("ArrowDown", true)},
+            {100 + 10 * kPeriodMs, press("ArrowDown", false)},
+            {1'000, press("Escape", true)},
+            {1'080, press("Escape", false)}});
+  ASSERT_GE(r.page.positions.size(), 2u);
+  const int lines = r.page.positions[0].second;
+  EXPECT_EQ(r.page.positions[0].first, 1);
+  EXPECT_GT(lines, 50);
+  // Down held for 10 retraces: two lines of 4 retraces each, and the third begun.
+  EXPECT_EQ(r.page.positions[1], (std::pair{4, lines}));
+  EXPECT_EQ(r.page.articles.back(), (std::pair<int, bool>{2, false}));
+  EXPECT_EQ(r.page.positions.size(), 2u) << "nothing is told in the menu";
+}
+
+TEST(WebText, ThePositionCountsLinesFromTheTopToTheEnd) {
+  content::Image image(content::embedded_issue());
+  content::build_article_table(image);
+  image.menu_selection() = 4;  // article 2
+  NoHardware none;
+  hw::Pc pc(none, image);
+  Program(pc, image).load_article();
+  image.text_pos() = content::kTopOfText;
+  const auto top = web::article_position(image);
+  EXPECT_EQ(top.line, 1);
+  int line = 1;
+  for (;;) {
+    const auto next = content::next_line_pos(image.text_area(), image.text_pos());
+    if (next == image.text_pos()) break;
+    image.text_pos() = static_cast<std::uint16_t>(next);
+    ++line;
+    ASSERT_EQ(web::article_position(image).line, line);
+  }
+  EXPECT_EQ(line, top.lines) << "the last line is the end of the text";
 }
 
 TEST(WebFrontend, AKeyLogReplaysInTheSimulatorToTheFrameAtRest) {

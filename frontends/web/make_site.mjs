@@ -1,0 +1,65 @@
+// Assembles the site: the page's files, the module, the icons, the table of contents and the
+// service worker's list of files with the version they make up.
+//   node make_site.mjs OUT_DIR SITE_DIR MODULE_DIR ICON_DIR TEXT_FILE [DOWNLOAD...]
+// TEXT_FILE is `vgazine-tool text` of the embedded issue: its heading lines give the titles.
+// DOWNLOADs (the DOS edition) are copied as they are; the worker leaves them to the network.
+import { createHash } from 'node:crypto';
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, renameSync, writeFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+
+const [out, siteDir, moduleDir, iconDir, textFile, ...downloads] = process.argv.slice(2);
+if (!textFile) {
+  console.error('usage: node make_site.mjs OUT_DIR SITE_DIR MODULE_DIR ICON_DIR TEXT_FILE');
+  process.exit(2);
+}
+mkdirSync(out, { recursive: true });
+
+// Writes through a temporary file, so that a server never sends a half-written one.
+function write(name, body) {
+  const tmp = join(out, `.${name}.tmp`);
+  writeFileSync(tmp, body);
+  renameSync(tmp, join(out, name));
+}
+const escape = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+// A label in capitals as a title: its first letter capital, words with Latin letters or digits
+// (13H, DOS, BBS, 866) and abbreviations as they stand.
+const abbreviations = new Set(['ЭВМ']);
+function titleCase(label) {
+  return label.split(' ').map((w, i) => {
+    if (/[A-Z0-9]/.test(w) || abbreviations.has(w)) return w;
+    const lower = w.toLocaleLowerCase('ru');
+    return i === 0 ? lower.charAt(0).toLocaleUpperCase('ru') + lower.slice(1) : lower;
+  }).join(' ');
+}
+
+const headings = readFileSync(textFile, 'utf8').split('\n')
+  .map((l) => /^== \d+ (.*) ==$/.exec(l)).filter(Boolean).map((m) => titleCase(m[1]));
+if (headings.length !== 27) {
+  console.error(`make_site: ${textFile}: ${headings.length} article headings, not 27`);
+  process.exit(1);
+}
+
+const files = {};
+const take = (name, body) => { files[name] = body; };
+for (const name of readdirSync(siteDir)) take(name, readFileSync(join(siteDir, name)));
+for (const name of ['vgazine.js', 'vgazine.wasm']) take(name, readFileSync(join(moduleDir, name)));
+for (const size of [192, 512]) take(`icon-${size}.png`, readFileSync(join(iconDir, `vgazine-${size}.png`)));
+
+const toc = headings.map((t, i) => `    <li><a href="#article=${i + 1}">${escape(t)}</a></li>`).join('\n');
+files['index.html'] = Buffer.from(files['index.html'].toString('utf8')
+  .replace('<!--toc-->', toc)
+  .replace('@WASM_BYTES@', String(files['vgazine.wasm'].length)));
+
+// The version: a hash of every file the worker caches.
+const cached = Object.keys(files).filter((n) => n !== 'sw.js').sort();
+const hash = createHash('sha256');
+for (const n of cached) hash.update(n).update('\0').update(files[n]).update('\0');
+const version = hash.digest('hex').slice(0, 16);
+files['sw.js'] = Buffer.from(files['sw.js'].toString('utf8')
+  .replace('@VERSION@', version)
+  .replace('@FILES@', JSON.stringify(['./', ...cached])));
+
+for (const [name, body] of Object.entries(files)) write(name, body);
+for (const d of downloads) write(basename(d), readFileSync(d));
+console.log(`make_site: ${Object.keys(files).length} files in ${out}, version ${version}`);
