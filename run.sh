@@ -3,8 +3,8 @@
 # needs when they are missing.
 #   ./run.sh [OPTIONS] [IMAGE]  the reader in a window; the arguments are the reader's own
 #                     (--fullscreen, --scale K, --scaling sharp|nearest|integer, ...: see README)
-#   ./run.sh --web    builds the browser edition into build/web/ and serves it on
-#                     http://127.0.0.1:8000/ until Ctrl+C
+#   ./run.sh --web [--port N]  builds the browser edition into build/web/ and serves it on
+#                     http://127.0.0.1:N/ (8000 by default) until Ctrl+C
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -12,12 +12,20 @@ source scripts/packages.sh
 case "${1:-}" in
   "") ;;
   --web)
-    install_packages "${BUILD_PACKAGES[@]}"
-    install_web_packages
-    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVGAZINE_TESTS=OFF -DVGAZINE_BENCH=OFF \
-      -DVGAZINE_WEB=ON -DVGAZINE_WEB_DIR="$PWD/build/web"
-    cmake --build build/release -j"$(nproc)" --target vgazine_web
-    exec node frontends/web/serve.mjs build/web --port 8000
+    port=8000
+    if [[ $# -gt 1 ]]; then
+      if [[ $# -ne 3 || "$2" != --port || ! "$3" =~ ^[0-9]{1,5}$ || "$3" -gt 65535 ]]; then
+        echo "usage: ./run.sh --web [--port N]   (N: 0..65535; 0 picks a free port)" >&2
+        exit 2
+      fi
+      port=$3
+    fi
+    # Only what building and serving need: no browser, no test packages, no desktop window.
+    install_packages "${WEB_BUILD_PACKAGES[@]}"
+    cmake -S . -B build/web-release -DCMAKE_BUILD_TYPE=Release -DVGAZINE_TESTS=OFF -DVGAZINE_BENCH=OFF \
+      -DVGAZINE_DESKTOP=OFF -DVGAZINE_WEB=ON -DVGAZINE_WEB_DIR="$PWD/build/web"
+    cmake --build build/web-release -j"$(nproc)" --target vgazine_web
+    exec node frontends/web/serve.mjs build/web --port "$port"
     ;;
   -h | --help)
     sed -n '2,7s/^# \{0,1\}//p' "$0"

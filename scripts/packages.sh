@@ -7,6 +7,14 @@ TEST_PACKAGES=(git clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchma
 # NODE_PATH) and the browser its tests drive. npm comes with some builds of nodejs: see
 # install_web_packages.
 WEB_PACKAGES=(emscripten node-acorn nodejs chromium nasm)
+# What building and serving the site needs (./run.sh --web): the build's packages without the
+# desktop window's, the compiler, and nasm for the DOS edition the site offers; no browser, no
+# test packages.
+WEB_BUILD_PACKAGES=()
+for p in "${BUILD_PACKAGES[@]}"; do
+  [[ $p == libsdl2-dev || $p == libx11-dev ]] || WEB_BUILD_PACKAGES+=("$p")
+done
+WEB_BUILD_PACKAGES+=(emscripten node-acorn nodejs nasm)
 
 install_packages() {
   local missing=()

@@ -4,7 +4,7 @@
 // TEXT_FILE is `vgazine-tool text` of the embedded issue: its heading lines give the titles.
 // DOWNLOADs (the DOS edition) are copied as they are; the worker leaves them to the network.
 import { createHash } from 'node:crypto';
-import { copyFileSync, mkdirSync, readFileSync, readdirSync, renameSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 
 const [out, siteDir, moduleDir, iconDir, textFile, ...downloads] = process.argv.slice(2);
@@ -46,10 +46,31 @@ for (const name of readdirSync(siteDir)) take(name, readFileSync(join(siteDir, n
 for (const name of ['vgazine.js', 'vgazine.wasm']) take(name, readFileSync(join(moduleDir, name)));
 for (const size of [192, 512]) take(`icon-${size}.png`, readFileSync(join(iconDir, `vgazine-${size}.png`)));
 
+// The files the page loads get their content's hash in their names, so that a host may keep
+// them for a year: a new build has new names, which only index.html and sw.js (served fresh)
+// know.
+const hashed = {};
+for (const name of ['reader.js', 'style.css', 'vgazine.js', 'vgazine.wasm']) {
+  const h = createHash('sha256').update(files[name]).digest('hex').slice(0, 10);
+  const dot = name.lastIndexOf('.');
+  hashed[name] = `${name.slice(0, dot)}.${h}${name.slice(dot)}`;
+  files[hashed[name]] = files[name];
+  delete files[name];
+}
+
 const toc = headings.map((t, i) => `    <li><a href="#article=${i + 1}">${escape(t)}</a></li>`).join('\n');
-files['index.html'] = Buffer.from(files['index.html'].toString('utf8')
+let index = files['index.html'].toString('utf8')
   .replace('<!--toc-->', toc)
-  .replace('@WASM_BYTES@', String(files['vgazine.wasm'].length)));
+  .replace('@WASM_BYTES@', String(files[hashed['vgazine.wasm']].length));
+for (const [name, to] of Object.entries(hashed)) {
+  const ref = new RegExp(`(href|src|content)="${name.replace('.', '\\.')}"`, 'g');
+  if (!ref.test(index)) {
+    console.error(`make_site: index.html does not name ${name}`);
+    process.exit(1);
+  }
+  index = index.replace(ref, `$1="${to}"`);
+}
+files['index.html'] = Buffer.from(index);
 
 // The version: a hash of every file the worker caches.
 const cached = Object.keys(files).filter((n) => n !== 'sw.js').sort();
@@ -60,6 +81,10 @@ files['sw.js'] = Buffer.from(files['sw.js'].toString('utf8')
   .replace('@VERSION@', version)
   .replace('@FILES@', JSON.stringify(['./', ...cached])));
 
+// The names of the last build go; other files in the folder stay.
+for (const old of readdirSync(out)) {
+  if (/^(reader|style|vgazine)(\.[0-9a-f]{10})?\.(js|css|wasm)$/.test(old) && !files[old]) rmSync(join(out, old));
+}
 for (const [name, body] of Object.entries(files)) write(name, body);
 for (const d of downloads) write(basename(d), readFileSync(d));
 console.log(`make_site: ${Object.keys(files).length} files in ${out}, version ${version}`);

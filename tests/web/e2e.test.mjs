@@ -392,14 +392,14 @@ describe('the page in Chromium', () => {
 
   test('loading: a failed load says so and offers a retry, with the buttons off; the retry loads', async () => {
     const page = await browser.context.newPage();
-    await page.route('**/vgazine.wasm', (route) => route.abort());
+    await page.route('**/vgazine.*.wasm', (route) => route.abort());
     await page.goto(`${browser.url}?stats`);
     await page.waitForSelector('#retry', { state: 'visible' });
-    assert.match(await page.textContent('#status-text'), /Could not load vgazine\.wasm/);
+    assert.match(await page.textContent('#status-text'), /Could not load vgazine\.[0-9a-f]{10}\.wasm/);
     assert.ok(await page.locator('#touch button[data-code="Space"]').isDisabled(), 'nothing looks live');
     assert.ok(await page.locator('#text-toggle').isDisabled());
     assert.match(await page.getAttribute('#screen', 'aria-label'), /Could not load/);
-    await page.unroute('**/vgazine.wasm');
+    await page.unroute('**/vgazine.*.wasm');
     await page.click('#retry');
     await page.waitForFunction(() => window.vgazine.ready && window.vgazine.stats.frames.length > 0);
     assert.ok(!(await page.isVisible('#status')));

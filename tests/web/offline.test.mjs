@@ -2,7 +2,7 @@
 // (service workers on, a browser that asks for Russian). The site is served from a copy, so that
 // the test can take the server away (offline) and publish a new version.
 import assert from 'node:assert/strict';
-import { cpSync, readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { serve } from '../../frontends/web/serve.mjs';
@@ -19,6 +19,11 @@ before(async () => {
 });
 after(async () => {
   await browser?.close().catch(() => {});
+  // The server of the new version, started by the test.
+  if (browser?.server.listening) {
+    browser.server.closeAllConnections();
+    await new Promise((ok) => browser.server.close(ok));
+  }
   cleanUp();
 });
 
@@ -45,7 +50,9 @@ describe('the page as an app', () => {
       const cache = await caches.open(names.find((n) => n.startsWith('vgazine-')));
       return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
     });
-    for (const f of ['/', '/index.html', '/reader.js', '/vgazine.js', '/vgazine.wasm', '/style.css', '/manifest.webmanifest', '/icon-192.png', '/icon-512.png']) {
+    const files = readdirSync(copy).filter((f) => f !== 'sw.js').map((f) => `/${f}`);
+    assert.ok(files.length >= 8 && files.some((f) => /^\/vgazine\.[0-9a-f]{10}\.wasm$/.test(f)), files.join(' '));
+    for (const f of ['/', ...files]) {
       assert.ok(cached.includes(f), `${f} is cached (${cached.join(' ')})`);
     }
 

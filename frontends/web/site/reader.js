@@ -631,7 +631,9 @@
   }
 
   // --- Loading: the module with its progress; a failure says so and offers a retry ---
-  const wasmBytes = Number(document.querySelector('meta[name="vgazine-wasm-bytes"]').content) || 0;
+  const wasmMeta = document.querySelector('meta[name="vgazine-wasm"]');
+  const wasmFile = wasmMeta.content;
+  const wasmBytes = Number(wasmMeta.dataset.bytes) || 0;
   function status(text, failed) {
     $('status').hidden = false;
     $('status-text').textContent = text;
@@ -642,11 +644,11 @@
   async function fetchModule() {
     let response;
     try {
-      response = await fetch('vgazine.wasm', { credentials: 'same-origin' });
+      response = await fetch(wasmFile, { credentials: 'same-origin' });
     } catch {
       response = null;
     }
-    if (!response || !response.ok) throw Object.assign(new Error('fetch'), { file: 'vgazine.wasm' });
+    if (!response || !response.ok) throw Object.assign(new Error('fetch'), { file: wasmFile });
     const total = wasmBytes;
     if (!response.body || !total) return new Uint8Array(await response.arrayBuffer());
     const reader = response.body.getReader();
@@ -657,7 +659,7 @@
       try {
         part = await reader.read();
       } catch {
-        throw Object.assign(new Error('fetch'), { file: 'vgazine.wasm' });
+        throw Object.assign(new Error('fetch'), { file: wasmFile });
       }
       if (part.done) break;
       parts.push(part.value);
@@ -677,11 +679,11 @@
     status(T.loading(0), false);
     page.failed = null;
     try {
-      if (typeof createVgazine !== 'function') throw Object.assign(new Error('script'), { file: 'vgazine.js', reload: true });
+      if (typeof createVgazine !== 'function') throw Object.assign(new Error('script'), { file: document.querySelector('script[src^="vgazine"]').getAttribute('src'), reload: true });
       const wasmBinary = await fetchModule();
       mod = await createVgazine({ vg: hooks, wasmBinary });
     } catch (e) {
-      page.failed = e.file || 'vgazine.wasm';
+      page.failed = e.file || wasmFile;
       status(e.file ? T.failed(e.file) : T.failedModule(String(e.message || e)), true);
       $('retry').onclick = () => (e.reload ? location.reload() : load());
       return;

@@ -9,7 +9,10 @@ const CACHE = `vgazine-${VERSION}`;
 
 self.addEventListener('install', (event) => {
   // A page open on the old version has all its files: the new one takes over at once.
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  // From the server, not from the browser's HTTP cache, which may hold an older index.html.
+  event.waitUntil(caches.open(CACHE)
+    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' }))))
+    .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {
