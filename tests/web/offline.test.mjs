@@ -50,7 +50,8 @@ describe('the page as an app', () => {
       const cache = await caches.open(names.find((n) => n.startsWith('vgazine-')));
       return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
     });
-    const files = readdirSync(copy).filter((f) => f !== 'sw.js').map((f) => `/${f}`);
+    // Everything but the worker itself and the DOS edition, a download left to the network.
+    const files = readdirSync(copy).filter((f) => !['sw.js', 'VGAZINE.EXE', 'FILE_ID.DIZ'].includes(f)).map((f) => `/${f}`);
     assert.ok(files.length >= 8 && files.some((f) => /^\/vgazine\.[0-9a-f]{10}\.wasm$/.test(f)), files.join(' '));
     for (const f of ['/', ...files]) {
       assert.ok(cached.includes(f), `${f} is cached (${cached.join(' ')})`);
