@@ -53,11 +53,15 @@ start() {
 
 # title_is TEXT: the window's title is TEXT, in UTF-8 as _NET_WM_NAME and in WM_NAME as an older
 # X client reads it (xprop decodes both into its own locale's encoding).
+# The two properties are set one after the other: a few tries, 2 s at most.
 title_is() {
-  local got
-  got=$(LC_ALL=C.UTF-8 x xprop -id "$wid" _NET_WM_NAME WM_NAME) || fail "xprop failed"
-  [[ $got == "_NET_WM_NAME(UTF8_STRING) = \"$1\""$'\n'"WM_NAME("*") = \"$1\"" ]] ||
-    fail "the title is not \"$1\" in UTF-8: $got"
+  local got=""
+  for _ in $(seq 20); do
+    got=$(LC_ALL=C.UTF-8 x xprop -id "$wid" _NET_WM_NAME WM_NAME) || fail "xprop failed"
+    [[ $got == "_NET_WM_NAME(UTF8_STRING) = \"$1\""$'\n'"WM_NAME("*") = \"$1\"" ]] && return 0
+    sleep 0.1
+  done
+  fail "the title is not \"$1\" in UTF-8: $got"
 }
 
 hash_at() { stats_lines | awk -v n="$1" '$1 == n {print $4}'; }

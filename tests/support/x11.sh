@@ -68,10 +68,12 @@ same() {
   [[ $ae == 0 ]] || { echo "$ae"; return 1; }
 }
 
+# (--all: the pid and the name both; by default xdotool takes either, and so could return the
+# window before its title is set.)
 x11_window() {
   local pid=$1 pattern=$2 wid=""
   for _ in $(seq 100); do
-    wid=$(xdotool search --pid "$(pgrep -P "$pid" -x vgazine-tool || echo 0)" --name "$pattern" 2>/dev/null | head -n1 || true)
+    wid=$(xdotool search --all --pid "$(pgrep -P "$pid" -x vgazine-tool || echo 0)" --name "$pattern" 2>/dev/null | head -n1 || true)
     [[ -n $wid ]] && break
     kill -0 "$pid" 2>/dev/null || fail "the reader ended at start"
     sleep 0.1
