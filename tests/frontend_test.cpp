@@ -186,6 +186,11 @@ class FakeHost final : public PacerHost {
   Nanos now() override { return t; }
   void sleep_until(Nanos until, bool wake_on_input) override {
     if (t > limit) throw TimeUp{};
+    // A host that sleeps at rest until the next key, past the retrace asked for, once it has
+    // shown a frame.
+    if (wake_on_input && rest_until_key && shown_ && next_ < input_.size()) {
+      until = input_[next_].at;
+    }
     for (;;) {
       if (deliver() && wake_on_input) return;
       if (next_ < input_.size() && input_[next_].at <= until) {
@@ -198,6 +203,7 @@ class FakeHost final : public PacerHost {
   }
   void poll_input() override { deliver(); }
   void present(const hw::Pc& pc, std::uint64_t n, Nanos) override {
+    shown_ = true;
     const char shown = pc.vram()[0] ? static_cast<char>(pc.vram()[0]) : '-';
     word("P" + std::to_string(n) + ":" + shown + "@" + ms(t));
   }
@@ -226,6 +232,7 @@ class FakeHost final : public PacerHost {
   Pacer pacer{*this};
   Nanos t{0};
   Nanos limit = Nanos::max();
+  bool rest_until_key = false;
   std::string log;
   std::uint64_t lost = 0;  // the latest total told by retraces_lost
 
@@ -256,6 +263,7 @@ class FakeHost final : public PacerHost {
 
   std::vector<Batch> input_;
   std::size_t next_ = 0;
+  bool shown_ = false;
   bool in_run_ = false;  // the log ends with a run of reads
   std::size_t run_at_ = 0;
   std::uint8_t run_byte_ = 0;
@@ -284,9 +292,10 @@ Step reads(int n) {
 }
 
 std::string run(const std::vector<Step>& program, std::vector<Batch> input,
-                std::uint64_t* lost = nullptr) {
+                std::uint64_t* lost = nullptr, bool rest_until_key = false) {
   content::Image image;
   FakeHost host(std::move(input));
+  host.rest_until_key = rest_until_key;
   hw::Pc pc(host.pacer, image);
   host.pacer.start();
   for (const Step& s : program) {
@@ -439,6 +448,14 @@ TEST(Pacer, CountsTheRetracesAProgramLosesToTheClock) {
     const std::string log = run(c.program, c.input, &lost);
     EXPECT_EQ(lost, c.lost) << c.name << "\n  " << log;
   }
+  // A host that sleeps at rest until a key (the desktop without --stats), once it has shown a
+  // frame: the retraces that passed are skipped as the rest's, none lost, and the retrace the
+  // key came in is the next shown, as with a host that wakes for each.
+  std::uint64_t lost = 9;
+  EXPECT_EQ(
+      run({draw('A'), reads(1'002), wait(), draw('B'), wait()}, {{100ms, {0x50}}}, &lost, true),
+      "r9Cx1001 P1:A@14.268 S2 S3 S4 S5 S6 K50 r50x1 P7:A@100.000 P8:B@114.144");
+  EXPECT_EQ(lost, 0u);
 }
 
 }  // namespace

@@ -52,10 +52,10 @@ std::uint8_t Pacer::read_keyboard_port(const hw::Pc& pc) {
     // Polling at rest: sleep until the next key or the next retrace, whichever is first. A key
     // gives the program a fresh run of reads; a retrace alone changes nothing it can see.
     present_pending();
-    asleep_ = true;
+    asleep_ = resting_ = true;
     host_.sleep_until(deadline(next_), true);
     catch_up(host_.now());
-    asleep_ = false;
+    asleep_ = resting_ = false;
   } else {
     const Nanos now = host_.now();
     if (now >= next_deadline_) catch_up(now);
@@ -78,8 +78,9 @@ void Pacer::catch_up(Nanos now) {
   const std::uint64_t k = retraces_begun(static_cast<std::uint64_t>(since));
   if (k < next_) return;
   present_pending();
-  // Woken from a sleep, the latest retrace is the one slept for; busy, it is lost as well.
-  const std::uint64_t lost = k - next_ + (asleep_ ? 0 : 1);
+  // Woken from a sleep, the latest retrace is the one slept for; busy, it is lost as well. At
+  // rest the program counts no retraces: none that passed is lost, however long it slept.
+  const std::uint64_t lost = resting_ ? 0 : k - next_ + (asleep_ ? 0 : 1);
   for (; next_ < k; ++next_) host_.skipped(next_, now);
   if (lost > 0) host_.retraces_lost(lost_ += lost);
   pending_ = k;

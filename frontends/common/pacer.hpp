@@ -57,7 +57,9 @@ class PacerHost {
   // The front end's monotonic clock.
   virtual Nanos now() = 0;
   // Blocks until now() >= `until`, never spinning, and passes every key event that arrives
-  // meanwhile to Pacer::input. With `wake_on_input`, returns as soon as it has passed bytes.
+  // meanwhile to Pacer::input. With `wake_on_input` (the program at rest), returns as soon as it
+  // has passed bytes; it may also sleep on past `until` until then, once it has shown the
+  // machine's frame as it stands, since a retrace alone changes nothing a resting program sees.
   virtual void sleep_until(Nanos until, bool wake_on_input) = 0;
   // Passes the key events that have arrived to Pacer::input, without blocking.
   virtual void poll_input() = 0;
@@ -102,6 +104,7 @@ class Pacer final : public hw::Frontend {
   PacerHost& host_;
   const hw::Pc* pc_ = nullptr;  // the machine, known from its first call
   bool asleep_ = false;         // in a sleep of a wait or of the rest, or just woken from it
+  bool resting_ = false;        // in a sleep of the rest, or just woken from it
   std::uint64_t lost_ = 0;      // retraces lost to the clock (PacerHost::retraces_lost)
   Nanos origin_{0};
   Nanos last_pump_{0};

@@ -34,9 +34,11 @@ void stop_on_signal() {
   if (g_signal) throw Stop{128 + g_signal};
 }
 
-// One ppoll on `fd` for `ns` nanoseconds; the time type is ppoll's own.
+// One ppoll on `fd` for `ns` nanoseconds, or with no time limit when `ns` is negative; the time
+// type is ppoll's own.
 template <class Time>
 int poll_for(pollfd& fd, long long ns, int (*poll)(pollfd*, nfds_t, const Time*, const sigset_t*)) {
+  if (ns < 0) return poll(&fd, 1, nullptr, nullptr);
   Time t{};
   t.tv_sec = static_cast<decltype(t.tv_sec)>(ns / 1'000'000'000);
   t.tv_nsec = static_cast<decltype(t.tv_nsec)>(ns % 1'000'000'000);
@@ -78,6 +80,18 @@ Nanos DesktopHost::now() {
 }
 
 void DesktopHost::sleep_until(Nanos wanted, bool wake_on_input) {
+  // At rest the reader sleeps until a key, past the retrace the pacer names: a retrace alone
+  // changes nothing the program can see, and waking for each costs more than all the rest of an
+  // idle reader. Whatever the program drew since the last frame shown, which the next retrace
+  // would show, is shown now. The pacer takes the retraces that passed as retraces at rest. With
+  // --stats the reader wakes for each, so that the log has every retrace's line.
+  if (wake_on_input && !stats_.enabled() && pc_) {
+    if (watch_.take(*pc_)) {
+      window_.show(watch_.frame());
+      window_.render();
+    }
+    wanted = Nanos::max();
+  }
   for (;;) {
     stop_on_signal();
     restore_title(now());
@@ -97,8 +111,9 @@ void DesktopHost::sleep_until(Nanos wanted, bool wake_on_input) {
         return;
       }
       pollfd fd{ConnectionNumber(x11), POLLIN, 0};
-      // Input, the deadline, or a signal.
-      if (poll_for(fd, (until - t).count(), &ppoll) != 0) readable_ = true;
+      // Input, the deadline (none at rest), or a signal.
+      const long long ns = until == Nanos::max() ? -1 : (until - t).count();
+      if (poll_for(fd, ns, &ppoll) != 0) readable_ = true;
       continue;
     }
     const Nanos t = now();
@@ -109,7 +124,8 @@ void DesktopHost::sleep_until(Nanos wanted, bool wake_on_input) {
     const Nanos left = until - t;
     if (left > std::chrono::milliseconds(2)) {
       // SDL's wait has millisecond steps: wake a little early, then sleep exactly.
-      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count() - 1;
+      const auto ms = std::min<long long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(left).count() - 1, 1'000'000);
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, static_cast<int>(ms))) {
         bool sent = handle(e);
@@ -182,6 +198,7 @@ bool DesktopHost::send(const std::vector<std::uint8_t>& bytes) {
 }
 
 void DesktopHost::present(const hw::Pc& pc, std::uint64_t n, Nanos begun) {
+  pc_ = &pc;
   if (watch_.take(pc)) {
     window_.show(watch_.frame());
     if (stats_.enabled()) hash_ = frontend::frame_hash(watch_.frame().vram, watch_.frame().dac);

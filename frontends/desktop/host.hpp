@@ -65,8 +65,9 @@ class DesktopHost final : public frontend::PacerHost {
   StatsLog stats_;
   KeyPort port_;
   frontend::FrameWatch watch_;
-  std::uint64_t hash_ = 0;  // of the frame on screen, for the stats log
-  bool readable_ = true;    // the X connection may have input to read
+  const hw::Pc* pc_ = nullptr;  // the machine, known from its first frame presented
+  std::uint64_t hash_ = 0;      // of the frame on screen, for the stats log
+  bool readable_ = true;        // the X connection may have input to read
   std::string screenshot_dir_;
   std::string title_;
   std::optional<frontend::Nanos> title_until_;  // while a note stands in the title

@@ -9,8 +9,8 @@
 # state: `vgazine-tool shot` with a key script rebuilt from the key bytes the reader logged, each
 # at the retrace it was latched in. Then: the last Esc ends the program with 0; keypad 2 acts as
 # the cursor Down; closing the window returns 0 promptly; SIGTERM ends it promptly; instant taps of Down and Esc (press and release together) act at rest; F12
-# saves the frame on screen and says so in the title; --scale 8 opens the largest window that
-# fits. Every wait has a timeout. Exit 77 (skip) only when Xvfb is missing.
+# saves the frame on screen and says so in the title; without --stats the reader at rest sleeps
+# until a key, which then acts as before; --scale 8 opens the largest window that fits. Every wait has a timeout. Exit 77 (skip) only when Xvfb is missing.
 set -euo pipefail
 
 tool=${1:?usage: e2e.sh VGAZINE_TOOL X11_CLOSE}
@@ -225,6 +225,39 @@ x "$closer" "$wid" || fail "cannot send WM_DELETE_WINDOW"
 t0=$(date +%s%N)
 ends_within_1s 0 "closing the window"
 echo "closing the window ended the reader with 0 in $((($(date +%s%N) - t0) / 1000000)) ms"
+
+echo "== at rest without --stats the reader sleeps until a key, and the key acts as before"
+# With --stats it wakes for every retrace, to log it; without, a retrace alone wakes nothing.
+x11_spawn sh -c 'cd "$1" && shift && exec timeout 120 "$@"' sh "$work" "$tool" play \
+  --square-pixels --scale 2 >"$work/sleeper.out" 2>&1
+pid=$spawned_pid
+wid=$(x11_window "$pid" 'vgazine$') || fail "sleeper: no window"
+x xdotool windowfocus --sync "$wid" || fail "sleeper: cannot focus the window"
+reader=$(pgrep -P "$pid" -x vgazine-tool) || fail "sleeper: no reader process"
+# wakeups: the reader's voluntary context switches so far, all its threads.
+wakeups() { cat /proc/"$reader"/task/*/status | awk '/^voluntary_ctxt_switches/ { n += $2 } END { print n }'; }
+sleep 1
+w0=$(wakeups)
+sleep 2
+w1=$(wakeups)
+# Waking for each retrace would be 140 in 2 s.
+(( w1 - w0 < 20 )) || fail "at rest the reader woke $((w1 - w0)) times in 2 s"
+echo "at rest the reader woke $((w1 - w0)) times in 2 s"
+# A short tap, well under the 8 retraces after which a held key moves the menu again.
+x xdotool keydown Down
+sleep 0.03
+x xdotool keyup Down
+sleep 1
+x import -window "$wid" "$work/sleeper-full.png" || fail "sleeper: import failed"
+convert "$work/sleeper-full.png" -sample 50% "$work/sleeper.png"
+printf '10 50\n11 D0\n' >"$work/sleeper.keys"
+x "$tool" shot --keys "$work/sleeper.keys" --at 100 -o "$work/sleeper-sim.png" >/dev/null ||
+  fail "sleeper: shot failed"
+same "$work/sleeper.png" "$work/sleeper-sim.png" ||
+  fail "after Down from a sleep at rest the window differs from the simulator's frame"
+echo "Down from a sleep at rest moved the menu one article, as the simulator shows"
+x "$closer" "$wid" || fail "cannot send WM_DELETE_WINDOW"
+ends_within_1s 0 "closing the window"
 
 echo "== --scale 8 on a 1024-line screen: the largest whole scale that fits, on the screen"
 start big --scale 8
