@@ -261,6 +261,19 @@ TEST(Record, RefusesBadUse) {
        "nothing to record: the session ends at retrace 10"},
       {"record" + keys + " -o " + (scratch() / "no" / "x.gif").string(), "cannot write"},
       {"record" + keys + " -o " + (scratch() / "no" / "x.webp").string(), "cannot write"},
+      // Retraces: whole numbers within the simulator's default bound, --from before --to.
+      {"record" + keys + " --to -5 -o " + (scratch() / "x.gif").string(),
+       "--to takes a whole number of retraces from 1 to 100000000, not \"-5\""},
+      {"record" + keys + " --to 2.5 -o " + (scratch() / "x.gif").string(), "not \"2.5\""},
+      {"record" + keys + " --to 1000000000 -o " + (scratch() / "x.gif").string(),
+       "not \"1000000000\""},
+      {"record" + keys + " --from 0 -o " + (scratch() / "x.gif").string(),
+       "--from takes a whole number"},
+      {"record" + keys + " --from 50 --to 20 -o " + (scratch() / "x.gif").string(),
+       "--to 20 is not after --from 50"},
+      {"record" + keys + " --from 20 --to 20 -o " + (scratch() / "x.gif").string(),
+       "--to 20 is not after --from 20"},
+      {"record" + keys + " --aspect 16:9 -o " + (scratch() / "x.gif").string(), "16:9 not in"},
   };
   for (const auto& c : cases) {
     const ToolRun r = tool(c.args);
@@ -268,6 +281,118 @@ TEST(Record, RefusesBadUse) {
     EXPECT_NE(r.text.find(c.message), std::string::npos) << c.args << "\n" << r.text;
   }
   EXPECT_FALSE(fs::exists(scratch() / "x.gif.part"));
+}
+
+// A recording whose estimated size passes 100 MiB is refused before anything is encoded, unless
+// asked for; a long idle hold is cheap in both formats, and a WebP screen held past the 4.6
+// hours a frame can last (--to 1176000 failed inside libwebp) keeps its time.
+TEST(Record, BoundedBySizeUnlessAskedAndLongHoldsKeepTheirTime) {
+  std::ofstream(scratch() / "idle.keys") << "10 39\n14 B9\n";
+  // Down held in article 5 for ten minutes, at 2560 x 1600.
+  const std::string big = std::string("record --keys " VGAZINE_SOURCE_DIR
+                                      "/bench/keys/scroll-held.keys --scale 8 -o ") +
+                          (scratch() / "big.webp").string();
+  const ToolRun refused = tool(big);
+  EXPECT_EQ(refused.code, 2) << refused.text;
+  EXPECT_NE(refused.text.find("more than the 100 MiB a recording may be without --large"),
+            std::string::npos)
+      << refused.text;
+  EXPECT_FALSE(fs::exists(scratch() / "big.webp"));
+
+  for (const char* name : {"long.webp", "long.gif"}) {
+    SCOPED_TRACE(name);
+    const auto out = scratch() / name;
+    const ToolRun r = tool("record --keys " + (scratch() / "idle.keys").string() +
+                           " --to 1176000 -o " + out.string());
+    ASSERT_EQ(r.code, 0) << r.text;
+    const bool webp = std::string(name).ends_with(".webp");
+    const Decoded d = webp ? decode_webp(out) : decode_gif(out);
+    EXPECT_LE(std::abs(d.length - 1175999.0 * (webp ? 1000 : 100) / kHz), 0.5);
+    EXPECT_LT(fs::file_size(out), 100'000u);
+  }
+}
+
+// The bar counts the work: one step per frame encoded and one for writing the file, whatever
+// the retraces between them (a session that rests for most of its length is not done when its
+// moves are).
+TEST(Record, ProgressCountsTheFramesEncoded) {
+  const content::Image image(content::embedded_issue());
+  tools::RecordOptions o;
+  o.format = tools::RecordFormat::gif;
+  o.to = 20'000;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+  o.on_progress = [&](std::uint64_t done, std::uint64_t all) { calls.emplace_back(done, all); };
+  const auto script = sim::parse_key_script(kSession).events;
+  const auto r = tools::record_session(image, script, o, (scratch() / "progress.gif").string());
+  ASSERT_GT(calls.size(), 10u);
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    EXPECT_EQ(calls[i].first, i + 1);
+    EXPECT_EQ(calls[i].second, calls.size());
+  }
+  EXPECT_GE(calls.size(), static_cast<std::size_t>(r.frames));
+}
+
+// --aspect 4:3 draws the reader's screen as its window shows it: at --scale 5 each pixel is 5 x 6
+// (a GIF), at --scale 1 each of the 240 rows blends the source rows it covers (a WebP).
+TEST(Record, AspectFourThreeDrawsTheReadersShape) {
+  const content::Image image(content::embedded_issue());
+  const Screens screens = simulate(image, kSession);
+  std::ofstream(scratch() / "a.keys") << kSession;
+  const std::uint64_t to = 150;
+  const auto gif = scratch() / "a.gif", webp = scratch() / "a.webp";
+  for (const auto& [out, scale] : {std::pair{gif, 5}, std::pair{webp, 1}}) {
+    const ToolRun r =
+        tool("record --keys " + (scratch() / "a.keys").string() + " --aspect 4:3 --scale " +
+             std::to_string(scale) + " --to " + std::to_string(to) + " -o " + out.string());
+    ASSERT_EQ(r.code, 0) << r.text;
+  }
+  const auto want = screens.at(to - 1, 1);
+  const Decoded g = decode_gif(gif);
+  ASSERT_EQ(g.width, 1600);
+  ASSERT_EQ(g.height, 1200);
+  bool same = true;
+  for (int y = 0; y < 1200 && same; ++y)
+    for (int x = 0; x < 1600 && same; ++x)
+      for (int c = 0; c < 3; ++c)
+        same = same && g.frames.back()[static_cast<std::size_t>((y * 1600 + x) * 3 + c)] ==
+                           want[static_cast<std::size_t>(((y / 6) * 320 + x / 5) * 3 + c)];
+  EXPECT_TRUE(same) << "a pixel of the GIF is not its source pixel's 5 x 6 block";
+
+  const Decoded w = decode_webp(webp);
+  ASSERT_EQ(w.width, 320);
+  ASSERT_EQ(w.height, 240);
+  // Output row y covers source rows y * 5 / 6 .. (y + 1) * 5 / 6: row 0 is source row 0, row 1
+  // blends rows 0 (1/6 of it) and 1 (4/6 ... of 5/6), by their shares.
+  int off = 0;
+  for (int y = 0; y < 240; ++y) {
+    const double top = y * 200.0 / 240, bottom = (y + 1) * 200.0 / 240;
+    const int a = static_cast<int>(top);
+    const double share_b = bottom > a + 1 ? (bottom - (a + 1)) / (bottom - top) : 0;
+    for (int x = 0; x < 320; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const double va = want[static_cast<std::size_t>((a * 320 + x) * 3 + c)];
+        const double vb =
+            share_b > 0 ? want[static_cast<std::size_t>(((a + 1) * 320 + x) * 3 + c)] : va;
+        const double expect = va * (1 - share_b) + vb * share_b;
+        off += std::abs(w.frames.back()[static_cast<std::size_t>((y * 320 + x) * 3 + c)] - expect) >
+               1.5;
+      }
+    }
+  }
+  EXPECT_EQ(off, 0);
+}
+
+// A new recording's mode is 0666 less the umask, as every other output's (it was 0600).
+TEST(Record, ModeIsTheUmasksAsEveryOutputs) {
+  std::ofstream(scratch() / "m.keys") << "10 01\n";
+  for (const char* name : {"m.gif", "m.webp"}) {
+    const auto out = scratch() / name;
+    fs::remove(out);
+    const ToolRun r = shell("umask 022; '" + std::string(VGAZINE_TOOL) + "' record --keys " +
+                            (scratch() / "m.keys").string() + " -o " + out.string());
+    ASSERT_EQ(r.code, 0) << r.text;
+    EXPECT_EQ(fs::status(out).permissions(), fs::perms(0644)) << name;
+  }
 }
 
 // The bar is for people: on a terminal (script(1) gives the tool one), not in a log.

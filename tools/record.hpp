@@ -27,9 +27,11 @@ enum class RecordFormat { webp, gif };
 struct RecordOptions {
   RecordFormat format = RecordFormat::webp;
   int scale = 1;
+  bool four_three = false;  // frames at the reader's 4:3 shape (see FrameShape)
   std::uint64_t from = 1;
   std::optional<std::uint64_t> to;  // default: the session's end
-  // Called now and then with the retraces done and the retraces in all.
+  bool large = false;               // write a recording estimated past the size limit
+  // Called with the frames encoded and the frames to encode (the last unit: writing the file).
   std::function<void(std::uint64_t, std::uint64_t)> on_progress;
 };
 
@@ -39,10 +41,12 @@ struct RecordResult {
   std::uint64_t from = 0, to = 0;  // the retraces recorded: [from, to)
   std::int64_t duration = 0;       // in ms (WebP) or cs (GIF)
   std::size_t bytes = 0;           // the file's size
+  std::size_t estimate = 0;        // the size estimated before recording
 };
 
 // Records `script` on `image` into `path`. Throws std::runtime_error naming the file when it
-// cannot be written or the range is empty.
+// cannot be written, the range is empty, or the recording's estimated size passes the limit
+// (100 MiB) without `large`.
 RecordResult record_session(const content::Image& image,
                             const std::vector<frontend::KeyEvent>& script,
                             const RecordOptions& options, const std::string& path);
