@@ -18,6 +18,8 @@
 #include "tests/support/run.hpp"
 #include "tests/support/scratch.hpp"
 #include "tools/commands.hpp"
+#include "tools/issue/article.hpp"
+#include "tools/issue/issue.hpp"
 #include "tools/report.hpp"
 
 namespace vgazine {
@@ -100,13 +102,16 @@ TEST(Report, ShowsTheArticlesPicturesAndFindingsOfAnImage) {
   EXPECT_EQ(page.find("a&b<1>"), std::string::npos) << "the name goes in escaped";
   EXPECT_NE(page.find("a&amp;b&lt;1&gt;.img"), std::string::npos);
 
-  // One bar a article, with the sizes an article's bytes give: text 9 bytes, 201 empty-line
-  // and NUL bytes, and the rest of block 5 after the terminator.
-  EXPECT_EQ(count(page, " bytes</text>"), content::kArticleCount);
+  // One bar a article, with the sizes an article's bytes give (text 9 bytes, 201 empty-line
+  // and NUL bytes) against room's slot; every part of a bar is there, however small.
+  EXPECT_EQ(count(page, "<span class=\"figures\">"), content::kArticleCount);
+  const std::size_t slot = tools::article_slot_size(26);
+  const std::string figures =
+      ">210 of " + std::to_string(slot / 1000) + "," + std::to_string(slot % 1000) + " bytes, ";
+  EXPECT_NE(page.find(figures), std::string::npos) << figures;
+  EXPECT_NE(page.find("<span class=\"blank\" style=\"flex-grow:201\">"), std::string::npos);
+  EXPECT_NE(page.find(".bar span{min-width:3px}"), std::string::npos);
   const std::size_t room = content::block::text5.size - content::kArticleSlots[26].offset - 1;
-  EXPECT_NE(page.find(">210 of " + std::to_string(room / 1000) + "," + std::to_string(room % 1000) +
-                      " bytes</text>"),
-            std::string::npos);
   const auto use = tools::slot_use(image.bytes(), 26);
   EXPECT_EQ(use.text, 9u);
   EXPECT_EQ(use.blank, 201u);
@@ -146,7 +151,7 @@ TEST(Report, ShippedIssueAndFilesItCannotRead) {
   const fs::path page = scratch() / "issue.html";
   ASSERT_EQ(tool("check " + img.string() + " --report " + page.string()), 0);
   const std::string html = read_file(page);
-  EXPECT_NE(html.find(">0 ОТ РЕДАКЦИИ</text>"), std::string::npos);
+  EXPECT_NE(html.find(">0 ОТ РЕДАКЦИИ</span>"), std::string::npos);
   EXPECT_NE(html.find("0 errors, 1 warning"), std::string::npos);
   EXPECT_EQ(count(html, "<li class=\"warning\">"), 1);
 
@@ -166,6 +171,62 @@ TEST(Report, ShippedIssueAndFilesItCannotRead) {
       2);
   EXPECT_NE(log.find("r.html: cannot write"), std::string::npos) << log;
   EXPECT_EQ(tool("check " + (scratch() / "none.img").string() + " --report " + page.string()), 2);
+}
+
+// The author's page: the findings first, each with the line it is about; the manifest's
+// declarations honoured; room's figures; a phone's width; and an issue folder reported as it
+// stands, built or not.
+TEST(Report, TheAuthorsPageForAnImageOrAFolderThatDoesNotBuildYet) {
+  const fs::path issue = fs::path(VGAZINE_SOURCE_DIR) / "issue";
+  const fs::path img = scratch() / "shipped.img";
+  tools::write_binary(img.string(), content::embedded_issue());
+  const fs::path page_path = scratch() / "author.html";
+  std::string log;
+  ASSERT_EQ(tool("check " + img.string() + " --manifest " + (issue / "manifest.txt").string() +
+                     " --report " + page_path.string(),
+                 &log),
+            0)
+      << log;
+  const std::string page = read_file(page_path);
+  EXPECT_LT(page.find("<h2>Findings"), page.find("<h2>Articles"));
+  EXPECT_NE(page.find("<meta name=\"viewport\" content=\"width=device-width"), std::string::npos);
+  // The shipped issue's one warning: article 17's row of 65 hyphens, declared intended.
+  EXPECT_NE(page.find("<blockquote><code>-----------------"), std::string::npos);
+  EXPECT_NE(page.find("(declared intended in " + (issue / "manifest.txt").string() + ")"),
+            std::string::npos);
+
+  // The folder: the same figures as room's, size and slot of every article.
+  ASSERT_EQ(tool("check " + issue.string() + " --report " + page_path.string(), &log), 0) << log;
+  const std::string folder_page = read_file(page_path);
+  const auto built = tools::build_issue(issue);
+  auto thousands = [](std::size_t n) {
+    std::string t = std::to_string(n);
+    for (int i = static_cast<int>(t.size()) - 3; i > 0; i -= 3)
+      t.insert(static_cast<std::size_t>(i), ",");
+    return t;
+  };
+  for (std::size_t k = 0; k < built.room.size(); ++k) {
+    ASSERT_TRUE(built.room[k].size) << k;
+    const std::string figures = "<span class=\"figures\">" + thousands(*built.room[k].size) +
+                                " of " + thousands(built.room[k].slot) + " bytes, ";
+    EXPECT_NE(folder_page.find(figures), std::string::npos) << "article " << k << ": " << figures;
+  }
+  EXPECT_NE(folder_page.find("declared intended in"), std::string::npos);
+
+  // A folder that does not build: its errors, each source line quoted.
+  const fs::path broken = scratch() / "broken";
+  fs::remove_all(broken);
+  fs::copy(issue, broken, fs::copy_options::recursive);
+  {
+    std::ofstream out(broken / "articles" / "12.txt", std::ios::app);
+    out << "Цена \u2014 пять \u20AC.\n";
+  }
+  EXPECT_EQ(tool("check " + broken.string() + " --report " + page_path.string()), 1);
+  const std::string broken_page = read_file(page_path);
+  EXPECT_NE(broken_page.find("is not in code page 866; write - instead"), std::string::npos);
+  EXPECT_NE(broken_page.find("<blockquote><code>Цена \u2014 пять \u20AC.</code></blockquote>"),
+            std::string::npos);
+  EXPECT_NE(broken_page.find("No image: the folder does not build yet."), std::string::npos);
 }
 
 // A flood of findings (the all-zero image breaks the text rules half a million times) is grouped

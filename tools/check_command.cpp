@@ -1,5 +1,6 @@
 // check IMAGE [--strict] [--manifest FILE] [--report FILE] [--all]
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -60,6 +61,22 @@ int run_check(const std::string& path, bool strict, const std::string& manifest_
   return kSuccess;
 }
 
+// An issue folder: built here, its build errors or its image's findings printed.
+int run_check_folder(const std::string& path, bool all, bool strict) {
+  const BuildResult built = build_issue(path);
+  for (const auto& e : built.errors) std::cout << "error: " << e << "\n";
+  if (!built.image) {
+    std::cout << path << ": does not build: " << built.errors.size()
+              << (built.errors.size() == 1 ? " error" : " errors") << "\n";
+    return kContentErrors;
+  }
+  const auto findings = findings_for(built.image->bytes(), all);
+  for (const auto& f : findings) std::cout << content::describe(f) << "\n";
+  std::cout << path << ": " << content::summarize(findings) << "\n";
+  if (content::count_errors(findings) > 0) return kContentErrors;
+  return strict && content::count_warnings(findings) > 0 ? kContentErrors : kSuccess;
+}
+
 }  // namespace
 
 void add_check_command(CLI::App& app, int& code) {
@@ -69,19 +86,30 @@ void add_check_command(CLI::App& app, int& code) {
   };
   auto args = std::make_shared<Args>();
   auto* check = app.add_subcommand("check", "print every finding of the content checker");
-  check->add_option("IMAGE", args->path, "content image")->required();
+  check
+      ->add_option("IMAGE", args->path,
+                   "content image, or an issue folder (built first; its report is made even "
+                   "when it does not build)")
+      ->required();
   check->add_flag("--strict", args->strict,
                   "fail on warnings too, except those the --manifest declares intended");
   check->add_option("--manifest", args->manifest,
                     "an issue's manifest.txt, whose \"allow\" lines declare warnings intended");
   check->add_option("--report", args->report,
-                    "also write a one-page HTML report: articles against their slots, the "
-                    "pictures, every finding");
+                    "also write a one-page HTML report: the findings with the lines they are "
+                    "about, the articles against their slots, the pictures");
   check->add_flag("--all", args->all, "list every finding, not a few of each kind per article");
   check->callback([args, &code] {
     bool read = false;
-    code = run_check(args->path, args->strict, args->manifest, args->all, read);
-    if (!args->report.empty() && read && write_check_report(args->path, args->report) != 0) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(args->path, ec)) {
+      read = true;
+      code = run_check_folder(args->path, args->all, args->strict);
+    } else {
+      code = run_check(args->path, args->strict, args->manifest, args->all, read);
+    }
+    if (!args->report.empty() && read &&
+        write_check_report(args->path, args->report, args->all, args->manifest) != 0) {
       code = kBadUse;
     }
   });

@@ -3,12 +3,15 @@
 // every finding of the checker.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "content/check.hpp"
+#include "content/layout.hpp"
 
 namespace vgazine::tools {
 
@@ -23,15 +26,28 @@ struct SlotUse {
 // Article `k` of `image` (kImageSize bytes).
 SlotUse slot_use(std::span<const std::uint8_t> image, int k);
 
-// The page for the image at `name` whose bytes are `image` (of any size: one of the wrong size
-// gets its findings only).
-std::string check_report(const std::string& name, std::span<const std::uint8_t> image,
-                         const std::vector<content::Finding>& findings);
+// What the page says beside an image's own findings.
+struct ReportContext {
+  std::vector<bool> declared;      // per finding: declared intended by the manifest
+  std::string manifest;            // its name, for those
+  std::vector<std::string> build;  // an issue folder's build errors, with their source lines
+  std::optional<std::array<std::optional<std::size_t>, content::kArticleCount>> sizes;
+};
 
-// Reads the image at `image_path`, checks it and writes its page to `out`; prints what it
-// wrote, or why not, and returns 0 or 2 (unreadable image, unwritable page). A rule broken many
-// times is listed a few times per article, unless `all`.
-int write_check_report(const std::string& image_path, const std::string& out, bool all = false);
+// The page for the image at `name` whose bytes are `image` (of any size: one of the wrong size,
+// or none for a folder that does not build, gets its findings only): the findings first, each
+// line they are about quoted; the articles against their slots with room's figures; the
+// pictures. It needs no script and fits a phone's screen.
+std::string check_report(const std::string& name, std::span<const std::uint8_t> image,
+                         const std::vector<content::Finding>& findings,
+                         const ReportContext& context = {});
+
+// Reads the image at `path` (or builds the issue folder there, which need not build yet),
+// checks it and writes its page to `out`; prints what it wrote, or why not, and returns 0 or 2
+// (unreadable input, unwritable page). A rule broken many times is listed a few times per
+// article, unless `all`; the warnings `manifest_path` declares are marked so.
+int write_check_report(const std::string& path, const std::string& out, bool all = false,
+                       const std::string& manifest_path = "");
 
 // The bytes of an RGB PNG of `width` x `height` pixels, as libpng writes it.
 std::vector<std::uint8_t> encode_rgb_png(int width, int height, std::span<const std::uint8_t> rgb);
