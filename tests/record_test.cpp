@@ -322,7 +322,7 @@ TEST(Record, ProgressCountsTheFramesEncoded) {
   o.to = 20'000;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
   o.on_progress = [&](std::uint64_t done, std::uint64_t all) { calls.emplace_back(done, all); };
-  const auto script = sim::parse_key_script(kSession).events;
+  const auto script = frontend::parse_key_script(kSession).events;
   const auto r = tools::record_session(image, script, o, (scratch() / "progress.gif").string());
   ASSERT_GT(calls.size(), 10u);
   for (std::size_t i = 0; i < calls.size(); ++i) {

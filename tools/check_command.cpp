@@ -102,7 +102,9 @@ void add_check_command(CLI::App& app, int& code) {
   check->callback([args, &code] {
     bool read = false;
     std::error_code ec;
-    if (std::filesystem::is_directory(args->path, ec)) {
+    // An issue folder is one with a manifest; any other folder is refused as no image.
+    if (std::filesystem::is_directory(args->path, ec) &&
+        std::filesystem::exists(std::filesystem::path(args->path) / "manifest.txt", ec)) {
       read = true;
       code = run_check_folder(args->path, args->all, args->strict);
     } else {
