@@ -288,10 +288,12 @@ TEST(Record, RefusesBadUse) {
 // hours a frame can last (--to 1176000 failed inside libwebp) keeps its time.
 TEST(Record, BoundedBySizeUnlessAskedAndLongHoldsKeepTheirTime) {
   std::ofstream(scratch() / "idle.keys") << "10 39\n14 B9\n";
-  // Down held in article 5 for ten minutes, at 2560 x 1600.
-  const std::string big = std::string("record --keys " VGAZINE_SOURCE_DIR
-                                      "/bench/keys/scroll-held.keys --scale 8 -o ") +
-                          (scratch() / "big.webp").string();
+  // Article 5 (the longest) opened and Down held in it for ten minutes, at 2560 x 1600.
+  std::ofstream(scratch() / "scroll.keys")
+      << "10 50\n11 D0\n30 50\n31 D0\n50 50\n51 D0\n70 50\n71 D0\n90 50\n91 D0\n"
+         "120 39\n121 B9\n200 50\n40000 D0\n";
+  const std::string big = "record --keys " + (scratch() / "scroll.keys").string() +
+                          " --scale 8 -o " + (scratch() / "big.webp").string();
   const ToolRun refused = tool(big);
   EXPECT_EQ(refused.code, 2) << refused.text;
   EXPECT_NE(refused.text.find("more than the 100 MiB a recording may be without --large"),
