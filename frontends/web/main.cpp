@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "content/check.hpp"
+#include "content/findings.hpp"
 #include "content/embedded_issue.hpp"
 #include "content/layout.hpp"
 #include "frontends/web/article.hpp"
@@ -129,7 +130,7 @@ EMSCRIPTEN_KEEPALIVE void web_restart(int article) {
 // Checks `size` bytes as a content image. Returns the findings, one a line, after a first line
 // "ERRORS WARNINGS".
 EMSCRIPTEN_KEEPALIVE const char* web_check(const std::uint8_t* bytes, int size) {
-  const auto findings = content::check_image({bytes, static_cast<std::size_t>(size)});
+  const auto findings = content::findings_shown({bytes, static_cast<std::size_t>(size)});
   g_reply = std::to_string(content::count_errors(findings)) + " " +
             std::to_string(content::count_warnings(findings)) + "\n";
   for (const auto& f : findings) g_reply += content::describe(f) + "\n";

@@ -142,6 +142,14 @@ describe('the page in Chromium', () => {
     await page.waitForFunction(() => /short\.img: not opened/.test(document.getElementById('findings').textContent));
     assert.match(await page.textContent('#findings'), /1000 bytes/);
 
+    // An all-zero image breaks rules by the thousand: a few of each per article are listed, the
+    // rest counted, as `vgazine-tool check` lists them.
+    await drop('zero.img', Buffer.alloc(good.length));
+    await page.waitForFunction(() => /zero\.img: not opened/.test(document.getElementById('findings').textContent));
+    const listed = await page.$$eval('#findings li', (li) => li.length);
+    assert.ok(listed > 0 && listed < 400, `${listed} findings listed`);
+    assert.match(await page.textContent('#findings'), /more like this/);
+
     await drop('good.img', good);
     await page.waitForFunction(() => /good\.img: opened/.test(document.getElementById('findings').textContent));
     await rest(page);

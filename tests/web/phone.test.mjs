@@ -25,15 +25,17 @@ async function touch(page, selector, ms = 80) {
   await finger(page, [[b.x + b.width / 2, b.y + b.height / 2], [b.x + b.width / 2, b.y + b.height / 2, ms]]);
 }
 
-// A flick over the picture: `dy` CSS pixels in `ms`, in steps of 8 ms.
+// A flick over the picture: `dy` CSS pixels in about `ms`, in steps of 16 ms. A flick is over
+// well before the finger would count as held (half a second).
 async function flick(page, dy, ms = 80) {
   const s = await page.locator('#screen').boundingBox();
   const x = s.x + s.width / 2;
   const y0 = s.y + s.height / 2 - dy / 2;
-  const steps = Math.max(2, Math.round(ms / 8));
+  const steps = Math.max(2, Math.round(ms / 16));
   const points = [[x, y0]];
-  for (let i = 1; i <= steps; i++) points.push([x, y0 + (dy * i) / steps, 8]);
-  await finger(page, points);
+  for (let i = 1; i <= steps; i++) points.push([x, y0 + (dy * i) / steps, 16]);
+  const took = await finger(page, points);
+  assert.ok(took < 450, `the flick took ${took} ms: too slow a machine for a flick`);
 }
 
 describe('the page on a phone', () => {
@@ -57,7 +59,7 @@ describe('the page on a phone', () => {
     const s = await page.locator('#screen').boundingBox();
     const x = s.x + s.width / 2;
     const y = s.y + s.height / 2;
-    await finger(page, [[x, y], [x, y - 40, 40], [x, y - 40, 1000]]);
+    await finger(page, [[x, y], [x, y - 40, 40], [x, y - 40, 1200]]);
     await assertSimulatorFrame(page, 'after a held finger');
     assert.ok(await article() >= 7, `a held finger moved on: article ${await article()}`);
     await page.close();

@@ -126,9 +126,10 @@ export function sourceText(number) {
 }
 
 // A finger on the screen through CDP: `points` are [x, y, ms after the previous]; the finger
-// lifts after the last.
+// lifts after the last. Returns the ms from the first touch to the lift.
 export async function finger(page, points) {
   const cdp = await page.context().newCDPSession(page);
+  const t0 = Date.now();
   const [x0, y0] = points[0];
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: x0, y: y0 }] });
   for (const [x, y, ms] of points.slice(1)) {
@@ -136,5 +137,7 @@ export async function finger(page, points) {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x, y }] });
   }
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  const ms = Date.now() - t0;
   await cdp.detach();
+  return ms;
 }

@@ -24,7 +24,6 @@
       opened: (f, s) => `${f}: открыт (${s}).`,
       notOpened: (f, s) => `${f}: не открыт (${s}); читалка продолжает свой выпуск.`,
       tooLarge: (f, n, max) => `${f}: не открыт: ${n} байт, больше образа выпуска (${max} байт).`,
-      more: (n) => `… и ещё ${n}`,
     },
     en: {
       title: 'vgazine · «Тринадцатый режим», issue 1',
@@ -62,7 +61,6 @@
       opened: (f, s) => `${f}: opened (${s}).`,
       notOpened: (f, s) => `${f}: not opened (${s}); the reader goes on with the issue it has.`,
       tooLarge: (f, n, max) => `${f}: not opened: ${n} bytes, larger than a content image (${max} bytes).`,
-      more: (n) => `… and ${n} more`,
     },
   };
   const lang = (() => {
@@ -358,7 +356,7 @@
   // stays down after it holds the key; a short move is a tap, which does nothing; two fingers
   // are the browser's pinch zoom (touch-action: pinch-zoom) ---
   const flickStep = 24;  // CSS pixels of vertical travel that make a flick
-  const holdAfter = 350;  // ms a finger stays down after a flick before the key is held
+  const holdAfter = 500;  // ms a finger stays down after a flick before the key is held
   let gesture = null;
   const fingers = new Set();
   function endGesture() {
@@ -577,7 +575,6 @@
 
   // --- Another issue: checked by the project's checker in the module; refused with any
   // error, and refused on its size alone when larger than a content image ---
-  const listed = 20;  // findings listed; the rest are counted
   async function openFile(file) {
     const box = $('findings');
     box.textContent = '';
@@ -602,15 +599,11 @@
       const summary = reply[reply.length - 1];
       if (findings.length) {
         const list = document.createElement('ul');
-        for (const f of findings.slice(0, listed)) {
+        // A few of each rule per article, as `vgazine-tool check` lists them.
+        for (const f of findings) {
           const li = document.createElement('li');
           li.textContent = f;
           li.className = f.startsWith('error') ? 'error' : 'warning';
-          list.append(li);
-        }
-        if (findings.length > listed) {
-          const li = document.createElement('li');
-          li.textContent = T.more(findings.length - listed);
           list.append(li);
         }
         box.append(list);
