@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "content/check.hpp"
-#include "content/findings.hpp"
 #include "content/embedded_issue.hpp"
+#include "content/findings.hpp"
 #include "content/layout.hpp"
 #include "frontends/web/article.hpp"
 #include "frontends/web/web_frontend.hpp"
