@@ -334,10 +334,17 @@ at=$((at + 400))
 tap space
 capture m2-article
 menu_tap m2-article "$SPACE"
-hold Down 9
+hold Down 12
 capture m3-end
+pressed=$at
+cp "$keys" "$work/before-end.keys"
 # shellcheck disable=SC2086
 same_after m3-end $DOWN 1 1200 4
+# Article 1 (95 lines) scrolls off in under 400 retraces: the window is as blank as after 1200.
+# shellcheck disable=SC2086
+"$frame" "$work/issue.img" "$work/m3-end.png" "$work/before-end.keys" "$pressed" $DOWN 1200 1200 1 \
+  >/dev/null 2>&1 || fail "m3-end: Down held 12 s did not reach the end of article 1"
+echo "m3-end: the window is past the end of the article"
 tap Escape
 sleep 1
 capture m4-menu
