@@ -200,10 +200,13 @@ TEST(Report, TheAuthorsPageForAnImageOrAFolderThatDoesNotBuildYet) {
   const std::string folder_page = read_file(page_path);
   const auto built = tools::build_issue(issue);
   auto thousands = [](std::size_t n) {
-    std::string t = std::to_string(n);
-    for (int i = static_cast<int>(t.size()) - 3; i > 0; i -= 3)
-      t.insert(static_cast<std::size_t>(i), ",");
-    return t;
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+      out += digits[i];
+    }
+    return out;
   };
   for (std::size_t k = 0; k < built.room.size(); ++k) {
     ASSERT_TRUE(built.room[k].size) << k;
@@ -227,6 +230,12 @@ TEST(Report, TheAuthorsPageForAnImageOrAFolderThatDoesNotBuildYet) {
   EXPECT_NE(broken_page.find("<blockquote><code>Цена \u2014 пять \u20AC.</code></blockquote>"),
             std::string::npos);
   EXPECT_NE(broken_page.find("No image: the folder does not build yet."), std::string::npos);
+  // Room's figures still, where an author needs them most; none for the article in error.
+  EXPECT_EQ(count(broken_page, "<span class=\"figures\">"), content::kArticleCount);
+  EXPECT_NE(broken_page.find("<span class=\"figures\">not measured: the source has errors"),
+            std::string::npos);
+  EXPECT_NE(broken_page.find("<span class=\"figures\">" + thousands(*built.room[0].size) + " of "),
+            std::string::npos);
 }
 
 // A flood of findings (the all-zero image breaks the text rules half a million times) is grouped

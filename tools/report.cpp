@@ -265,15 +265,21 @@ std::string check_report(const std::string& name, std::span<const std::uint8_t> 
     }
   }
 
-  if (bytes.size() != content::kImageSize) {
+  const bool have_image = bytes.size() == content::kImageSize;
+  if (!have_image) {
     h << "<p>"
       << (bytes.empty()
               ? std::string("No image: the folder does not build yet.")
               : "The layout cannot be read from a file of " + thousands(bytes.size()) + " bytes.")
-      << " No articles or pictures to show.</p>\n</body></html>\n";
-    return h.str();
+      << (context.sizes ? " The articles' sizes are the sources' own." : " No articles to show.")
+      << " No pictures to show.</p>\n";
+    if (!context.sizes) {
+      h << "</body></html>\n";
+      return h.str();
+    }
   }
-  content::Image image(bytes);
+  std::optional<content::Image> image =
+      have_image ? std::optional<content::Image>(bytes) : std::nullopt;
   h << "<h2>Articles in their slots</h2>\n<p>Bytes of text up to the last line with a "
        "character <span class=\"text\">&nbsp;&nbsp;</span>, then empty lines and the ending "
        "<span class=\"blank\">&nbsp;&nbsp;</span>, then room left in the slot "
@@ -283,14 +289,17 @@ std::string check_report(const std::string& name, std::span<const std::uint8_t> 
     if (f.article >= 0 && f.article < kArticleCount)
       ++per_article[static_cast<std::size_t>(f.article)];
   for (int k = 0; k < kArticleCount; ++k) {
-    const SlotUse r = slot_use(bytes, k);
+    const bool measured = context.sizes && (*context.sizes)[static_cast<std::size_t>(k)];
+    const std::size_t source = measured ? *(*context.sizes)[static_cast<std::size_t>(k)] : 0;
+    const SlotUse r = image ? slot_use(bytes, k) : SlotUse{source, 0, 0};
     const std::size_t slot = article_slot_size(k);
     // An issue folder's own sizes (before the build's filler); an image's, up to its terminator.
-    std::size_t size = r.size();
-    if (context.sizes && (*context.sizes)[static_cast<std::size_t>(k)])
-      size = *(*context.sizes)[static_cast<std::size_t>(k)];
-    std::string heading = article_heading(image, k);
-    heading = heading.substr(3, heading.size() - 7);  // "== N LABEL ==\n" without the marks
+    const std::size_t size = measured ? source : r.size();
+    std::string heading = std::to_string(k) + " " + context.labels[static_cast<std::size_t>(k)];
+    if (image) {
+      heading = article_heading(*image, k);
+      heading = heading.substr(3, heading.size() - 7);  // "== N LABEL ==\n" without the marks
+    }
     h << "<div class=\"row\"><span class=\"label\""
       << (per_article[static_cast<std::size_t>(k)] ? " style=\"color:#b00\"" : "") << ">"
       << escape(heading) << "</span><span class=\"bar\">";
@@ -300,10 +309,18 @@ std::string check_report(const std::string& name, std::span<const std::uint8_t> 
     part("text", std::min(r.text, size));
     part("blank", size > r.text ? std::min(size, slot) - std::min(r.text, size) : 0);
     part(size > slot ? "over" : "left", size > slot ? size - slot : slot - size);
-    h << "</span><span class=\"figures\">" << thousands(size) << " of " << thousands(slot)
-      << " bytes, "
-      << (size > slot ? "over by " + thousands(size - slot) : thousands(slot - size) + " left")
-      << "</span></div>\n";
+    h << "</span><span class=\"figures\">";
+    if (!image && !measured) {
+      h << "not measured: the source has errors";
+    } else {
+      h << thousands(size) << " of " << thousands(slot) << " bytes, "
+        << (size > slot ? "over by " + thousands(size - slot) : thousands(slot - size) + " left");
+    }
+    h << "</span></div>\n";
+  }
+  if (!image) {
+    h << "</body></html>\n";
+    return h.str();
   }
 
   h << "<h2>Pictures</h2>\n";
@@ -313,9 +330,9 @@ std::string check_report(const std::string& name, std::span<const std::uint8_t> 
       << "\" src=\"" << picture_uri(px, w, ht, dac) << "\"><figcaption>" << caption << ", " << w
       << " &times; " << ht << "</figcaption></figure>\n";
   };
-  figure("title picture", image.title_picture(), 320, 200, image.title_palette());
-  figure("header picture", image.header_picture(), 320, 48, image.viewer_palette());
-  figure("menu strip: caps and labels", image.menu_strip(), 80, 248, image.title_palette());
+  figure("title picture", image->title_picture(), 320, 200, image->title_palette());
+  figure("header picture", image->header_picture(), 320, 48, image->viewer_palette());
+  figure("menu strip: caps and labels", image->menu_strip(), 80, 248, image->title_palette());
   h << "</body></html>\n";
   return h.str();
 }
@@ -334,7 +351,10 @@ int write_check_report(const std::string& path, const std::string& out, bool all
       context.build = built.errors;
       if (built.image) bytes.assign(built.image->bytes().begin(), built.image->bytes().end());
       std::array<std::optional<std::size_t>, kArticleCount> sizes;
-      for (std::size_t k = 0; k < sizes.size(); ++k) sizes[k] = built.room[k].size;
+      for (std::size_t k = 0; k < sizes.size(); ++k) {
+        sizes[k] = built.room[k].size;
+        context.labels[k] = built.room[k].label;
+      }
       if (built.manifest_read) context.sizes = sizes;
       const auto manifest_file = (std::filesystem::path(path) / "manifest.txt").string();
       if (manifest_path.empty() && std::filesystem::exists(manifest_file, ec)) {

@@ -31,7 +31,10 @@ struct ReportContext {
   std::vector<bool> declared;      // per finding: declared intended by the manifest
   std::string manifest;            // its name, for those
   std::vector<std::string> build;  // an issue folder's build errors, with their source lines
+  // An issue folder's: each article's size as room gives it (none where its source has errors),
+  // and its label.
   std::optional<std::array<std::optional<std::size_t>, content::kArticleCount>> sizes;
+  std::array<std::string, content::kArticleCount> labels;
 };
 
 // The page for the image at `name` whose bytes are `image` (of any size: one of the wrong size,
