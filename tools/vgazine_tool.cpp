@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/commands.hpp"
+#include "tools/font_sheet.hpp"
 #include "tools/import.hpp"
 #include "tools/record.hpp"
 #include "tools/room.hpp"
@@ -30,7 +31,7 @@ constexpr AddCommand kCommands[] = {
     vgazine::tools::add_check_command,  vgazine::tools::add_extract_command,
     vgazine::tools::add_image_command,  vgazine::tools::add_wrap_command,
     vgazine::tools::add_sim_command,    vgazine::tools::add_shot_command,
-    vgazine::tools::add_text_command,
+    vgazine::tools::add_text_command,   vgazine::tools::add_font_command,
 #ifdef VGAZINE_WITH_PLAY
     vgazine::tools::add_play_command,
 #endif
