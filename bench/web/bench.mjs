@@ -169,10 +169,23 @@ try {
     const ctx = c.getContext('2d', { alpha: false }); const img = new ImageData(320, 200); let k = 0;
     (function tick() { img.data[(k++ * 4) % 256000] = 255; ctx.putImageData(img, 0, 0);
       requestAnimationFrame(tick); })();</script></body>`);
-  const scroll = { reader: [], bare: [] };
+  // The same bare page drawing what sharp scaling draws: the frame by whole factors onto a
+  // canvas of the reader's (its plan), stretched smoothly by the browser.
+  const plan = await reader.evaluate(() => window.vgazine.plan);
+  const sharp = await b.context.newPage();
+  await sharp.setContent(`<body style="margin:0;background:#000"><canvas id=c width=${plan.pw} height=${plan.ph}
+    style="width:${size[0]}px;height:${size[1]}px"></canvas><script>
+    const ctx = c.getContext('2d', { alpha: false }); ctx.imageSmoothingEnabled = false;
+    const s = document.createElement('canvas'); s.width = 320; s.height = 200;
+    const sctx = s.getContext('2d', { alpha: false }); const img = new ImageData(320, 200); let k = 0;
+    (function tick() { img.data[(k++ * 4) % 256000] = 255; sctx.putImageData(img, 0, 0);
+      ctx.drawImage(s, 0, 0, ${plan.pw}, ${plan.ph}); requestAnimationFrame(tick); })();</script></body>`);
+  const scroll = { reader: [], bare: [], sharp: [] };
   for (let i = 0; i < rounds; i++) {
     await bare.bringToFront();
     scroll.bare.push(await cpu(bare, 3000));
+    await sharp.bringToFront();
+    scroll.sharp.push(await cpu(sharp, 3000));
     await reader.bringToFront();
     await reader.keyboard.down(i % 2 ? 'ArrowUp' : 'ArrowDown');
     await sleep(300);
@@ -180,12 +193,16 @@ try {
     await reader.keyboard.up(i % 2 ? 'ArrowUp' : 'ArrowDown');
   }
   await bare.close();
+  await sharp.close();
   const med = (k, w) => median(scroll[k].map((x) => x[w]));
   line(`scrolling, ${rounds} rounds of 3 s in turns (medians; picture ${size[0]} x ${size[1]}):`);
   line(`  bare canvas redrawn every animation frame: main thread ${med('bare', 'main').toFixed(2)} %, whole browser ${med('bare', 'all').toFixed(1)} %`);
+  line(`  the same, drawing a ${plan.pw} x ${plan.ph} canvas as sharp scaling does: main thread ${med('sharp', 'main').toFixed(2)} %, whole browser ${med('sharp', 'all').toFixed(1)} %`);
   line(`  reader (Down held in article 6):           main thread ${med('reader', 'main').toFixed(2)} %, whole browser ${med('reader', 'all').toFixed(1)} %`);
   line(`  ratio: main thread ${(med('reader', 'main') / med('bare', 'main')).toFixed(2)}x  target <= 1.5x; ` +
     `whole browser ${(med('reader', 'all') / med('bare', 'all')).toFixed(2)}x  target <= 1.3x`);
+  line(`  against the bare page drawing the sharp canvas: main thread ${(med('reader', 'main') / med('sharp', 'main')).toFixed(2)}x, ` +
+    `whole browser ${(med('reader', 'all') / med('sharp', 'all')).toFixed(2)}x`);
   await reader.keyboard.press('Escape');
   await sleep(1500);
   const idle = [];
