@@ -8,15 +8,16 @@
 #include <string>
 
 #include "content/embedded_issue.hpp"
+#include "content/image.hpp"
+#include "pixels/icon.hpp"
 #include "pixels/png_io.hpp"
-#include "tools/icon.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::cerr << "usage: vgazine-make-icons OUT_DIR SIZE...\n";
     return 2;
   }
-  const vgazine::content::Image image(vgazine::content::embedded_issue());
+  vgazine::content::Image image(vgazine::content::embedded_issue());
   const std::filesystem::path dir = argv[1];
   for (int i = 2; i < argc; ++i) {
     const int size = std::atoi(argv[i]);
@@ -25,8 +26,9 @@ int main(int argc, char** argv) {
       return 2;
     }
     try {
-      vgazine::pixels::write_rgba_png(dir / ("vgazine-" + std::to_string(size) + ".png"), size,
-                                      size, vgazine::tools::header_icon_rgba(image, size));
+      vgazine::pixels::write_rgba_png(
+          dir / ("vgazine-" + std::to_string(size) + ".png"), size, size,
+          vgazine::pixels::header_icon_rgba(image.header_picture(), image.viewer_palette(), size));
     } catch (const std::exception& e) {
       std::cerr << "vgazine-make-icons: " << e.what() << "\n";
       return 2;

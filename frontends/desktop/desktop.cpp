@@ -10,8 +10,8 @@
 #include "frontends/desktop/replay.hpp"
 #include "frontends/desktop/window.hpp"
 #include "hw/pc.hpp"
+#include "pixels/icon.hpp"
 #include "shell/program.hpp"
-#include "tools/icon.hpp"
 
 namespace vgazine::desktop {
 
@@ -29,7 +29,8 @@ int play(content::Image& image, const PlayOptions& options) {
                  "clock\n",
                  process_start_seconds());
   }
-  const std::unique_ptr<Window> window = Window::open(options, tools::header_icon_rgba(image, 48));
+  const std::unique_ptr<Window> window = Window::open(
+      options, pixels::header_icon_rgba(image.header_picture(), image.viewer_palette(), 48));
   if (!window) return 1;
   if (stats) std::fprintf(stats.get(), "# %s\n", window->description().c_str());
 

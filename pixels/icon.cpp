@@ -1,26 +1,25 @@
-#include "tools/icon.hpp"
+// The program's icon, drawn from the header picture.
+#include "pixels/icon.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "pixels/levels.hpp"
 
-namespace vgazine::tools {
+namespace vgazine::pixels {
 namespace {
 
 // The 48 x 48 icon at full size, RGBA.
-std::vector<std::uint8_t> base_icon(const content::Image& image) {
-  const auto bytes = image.bytes();
-  const auto pixels = bytes.subspan(content::field::header_picture, 15'360);
-  const auto dac = bytes.subspan(content::field::viewer_palette, content::kPaletteBytes);
+std::vector<std::uint8_t> base_icon(std::span<const std::uint8_t> pixels,
+                                    std::span<const std::uint8_t> dac) {
   std::vector<std::uint8_t> out(kIconSize * kIconSize * 4, 0);
   const int ox = (kIconSize - kEmblemWidth) / 2;
   const int oy = (kIconSize - kEmblemHeight) / 2;
   for (int y = 0; y < kEmblemHeight; ++y) {
     for (int x = 0; x < kEmblemWidth; ++x) {
-      const std::uint8_t index = pixels[(kEmblemY + y) * 320 + kEmblemX + x];
+      const std::uint8_t index = pixels[(kEmblemY + y) * kHeaderWidth + kEmblemX + x];
       std::uint8_t* p = &out[((oy + y) * kIconSize + ox + x) * 4];
-      for (int c = 0; c < 3; ++c) p[c] = pixels::widen_level(dac[index * 3 + c]);
+      for (int c = 0; c < 3; ++c) p[c] = widen_level(dac[index * 3 + c]);
       p[3] = 255;
     }
   }
@@ -29,8 +28,9 @@ std::vector<std::uint8_t> base_icon(const content::Image& image) {
 
 }  // namespace
 
-std::vector<std::uint8_t> header_icon_rgba(const content::Image& image, int size) {
-  const auto base = base_icon(image);
+std::vector<std::uint8_t> header_icon_rgba(std::span<const std::uint8_t> header,
+                                           std::span<const std::uint8_t> palette, int size) {
+  const auto base = base_icon(header, palette);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(size) * size * 4, 0);
   if (size % kIconSize == 0) {
     const int k = size / kIconSize;
@@ -71,4 +71,4 @@ std::vector<std::uint8_t> header_icon_rgba(const content::Image& image, int size
   return out;
 }
 
-}  // namespace vgazine::tools
+}  // namespace vgazine::pixels

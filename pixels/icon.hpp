@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "content/image.hpp"
+namespace vgazine::pixels {
 
-namespace vgazine::tools {
-
+// The header picture: 320 x 48 colour indices, shown through the viewer's colour table.
+inline constexpr int kHeaderWidth = 320;
+inline constexpr int kHeaderHeight = 48;
 // The emblem's place in the header picture: a framed 46 x 36 box at x 5..50, y 5..40.
 inline constexpr int kEmblemX = 5;
 inline constexpr int kEmblemY = 5;
@@ -21,6 +23,9 @@ inline constexpr int kIconSize = 48;
 // The icon at `size` x `size` pixels, RGBA, row-major. Multiples of 48 are scaled with whole
 // pixels; other sizes are averaged over each target pixel's area (premultiplied alpha), so small
 // icons stay smooth rather than dropping rows.
-std::vector<std::uint8_t> header_icon_rgba(const content::Image& image, int size);
+// `header` is the header picture's colour indices, `palette` the 256 entries of 6-bit levels it
+// is shown with.
+std::vector<std::uint8_t> header_icon_rgba(std::span<const std::uint8_t> header,
+                                           std::span<const std::uint8_t> palette, int size);
 
-}  // namespace vgazine::tools
+}  // namespace vgazine::pixels
