@@ -156,7 +156,7 @@ struct NoFrontend final : hw::Frontend {
 void BM_RenderPageOf22FullLines(benchmark::State& state) {
   content::Image image(content::embedded_issue());
   NoFrontend fe;
-  hw::Pc pc(fe, image);
+  hw::Pc pc(fe);
   Program p(pc, image);
   auto area = image.text_area();
   for (std::size_t line = 0; line < 22; ++line) {
@@ -180,7 +180,7 @@ BENCHMARK(BM_RenderPageOf22FullLines)->Unit(benchmark::kMicrosecond);
 void BM_ShiftPageUpAndPresent(benchmark::State& state) {
   content::Image image(content::embedded_issue());
   NoFrontend fe;
-  hw::Pc pc(fe, image);
+  hw::Pc pc(fe);
   Program p(pc, image);
   ShiftFloor floor;
   const double floor_time = floor_ns(floor);

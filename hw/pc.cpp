@@ -21,8 +21,8 @@ const char* event_name(Event e) {
   return "?";
 }
 
-Pc::Pc(Frontend& frontend, content::Image& image, std::uint8_t power_on_pic_mask)
-    : frontend_(frontend), image_(image), pic_mask_(power_on_pic_mask) {}
+Pc::Pc(Frontend& frontend, std::uint8_t power_on_pic_mask)
+    : frontend_(frontend), pic_mask_(power_on_pic_mask) {}
 
 void Pc::set_video_mode(std::uint8_t mode) {
   mode_ = mode;
@@ -61,16 +61,16 @@ std::uint8_t Pc::latest_scan_code() {
   return frontend_.read_keyboard_port(*this);
 }
 
-void Pc::mask_keyboard_irq() {
+std::uint8_t Pc::mask_keyboard_irq() {
   const std::uint8_t mask = pic_mask_;
   frontend_.note(*this, Event::pic_read, mask);
-  image_.saved_pic_mask() = mask;
   pic_mask_ = mask | 0x02;  // IRQ 1, the keyboard
   frontend_.note(*this, Event::pic_write, pic_mask_);
+  return mask;
 }
 
-void Pc::restore_irq_mask() {
-  pic_mask_ = image_.saved_pic_mask();
+void Pc::restore_irq_mask(std::uint8_t saved) {
+  pic_mask_ = saved;
   frontend_.note(*this, Event::pic_write, pic_mask_);
 }
 

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <span>
 
-#include "content/image.hpp"
-
 namespace vgazine::hw {
 
 inline constexpr std::uint8_t kModeText = 0x03;
@@ -52,7 +50,7 @@ struct ProgramExit {};
 
 class Pc {
  public:
-  Pc(Frontend& frontend, content::Image& image, std::uint8_t power_on_pic_mask = kPowerOnPicMask);
+  explicit Pc(Frontend& frontend, std::uint8_t power_on_pic_mask = kPowerOnPicMask);
 
   // The hardware layer's operations.
   void set_video_mode(std::uint8_t mode);
@@ -60,8 +58,10 @@ class Pc {
   void wait_retrace();
   void wait_retraces(std::uint16_t count);
   std::uint8_t latest_scan_code();
-  void mask_keyboard_irq();
-  void restore_irq_mask();
+  // Masks IRQ 1, the keyboard, and gives the mask found, for the program to keep (in
+  // saved_pic_mask) and hand back to restore_irq_mask at its end.
+  std::uint8_t mask_keyboard_irq();
+  void restore_irq_mask(std::uint8_t saved);
   [[noreturn]] void exit_to_dos(std::uint8_t code);
 
   // Display memory at segment 0xA000 as the drawing code writes it.
@@ -87,7 +87,6 @@ class Pc {
   void dac_write_data(std::uint8_t value);
 
   Frontend& frontend_;
-  content::Image& image_;
   std::array<std::uint8_t, 64'000> vram_{};
   std::array<std::uint8_t, 768> dac_{};
   unsigned dac_cursor_ = 0;  // entry * 3 + component of the next data write

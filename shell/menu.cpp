@@ -78,7 +78,7 @@ void Program::menu_step() {
 }
 
 void Program::start() {
-  pc_.mask_keyboard_irq();
+  img_.saved_pic_mask() = pc_.mask_keyboard_irq();
   pc_.set_video_mode(hw::kModeVga);
   pc_.load_palette(img_.title_palette());
   content::build_article_table(img_);
@@ -87,7 +87,7 @@ void Program::start() {
   do {
     menu_step();
   } while (pc_.latest_scan_code() != hw::kEsc);
-  pc_.restore_irq_mask();
+  pc_.restore_irq_mask(img_.saved_pic_mask());
   pc_.set_video_mode(hw::kModeText);
   pc_.exit_to_dos(0);
 }

@@ -137,7 +137,7 @@ struct Still final : hw::Frontend {
 TEST(FrameWatch, TakesChangedFramesAndEachWatchKeepsItsOwn) {
   content::Image image;
   Still still;
-  hw::Pc pc(still, image);
+  hw::Pc pc(still);
   FrameWatch a, b;
   EXPECT_TRUE(a.take(pc));   // the first take always takes: black, in text mode
   EXPECT_FALSE(a.take(pc));  // nothing touched
@@ -296,7 +296,7 @@ std::string run(const std::vector<Step>& program, std::vector<Batch> input,
   content::Image image;
   FakeHost host(std::move(input));
   host.rest_until_key = rest_until_key;
-  hw::Pc pc(host.pacer, image);
+  hw::Pc pc(host.pacer);
   host.pacer.start();
   for (const Step& s : program) {
     switch (s.what) {
@@ -375,7 +375,7 @@ Session session(std::vector<Batch> input) {
   content::Image image(content::embedded_issue());
   FakeHost host(std::move(input));
   host.limit = 60s;
-  hw::Pc pc(host.pacer, image);
+  hw::Pc pc(host.pacer);
   host.pacer.start();
   Session s;
   try {

@@ -41,7 +41,7 @@ TEST(ShippedIssue, ExtractThenBuildGivesTheSameImage) {
 TEST(ShippedIssue, EveryReachablePageFitsAndUpRetracesDown) {
   content::Image image(content::embedded_issue());
   testing::ProbeFrontend fe;
-  hw::Pc pc(fe, image);
+  hw::Pc pc(fe);
   Program p(pc, image);
   content::build_article_table(image);
   auto page_end = [&] {

@@ -137,7 +137,7 @@ TEST(Menu, SelectionChangesOnlyAfterTheEighthFrame) {
   fe.reads = {0x50, 0x9C, 0x9C, 0x9C, 0x01};  // Down, then nothing, then Esc for ever
   std::vector<int> selection_at_wait;
   fe.on_wait = [&](const hw::Pc&) { selection_at_wait.push_back(image.menu_selection()); };
-  hw::Pc pc(fe, image);
+  hw::Pc pc(fe);
   EXPECT_EQ(run_program(pc, image), 0);
   EXPECT_EQ(selection_at_wait, std::vector<int>(8, 0));
   EXPECT_EQ(image.menu_selection(), 4);

@@ -53,7 +53,7 @@ class Renderer : public ::testing::Test {
 
   content::Image image = testing::make_valid_image();
   testing::ProbeFrontend fe;
-  hw::Pc pc{fe, image};
+  hw::Pc pc{fe};
   Program program{pc, image};
 };
 

@@ -36,7 +36,7 @@ std::vector<std::uint8_t> lower(const Frame& f) {
 std::vector<std::uint8_t> page_at(const content::Image& base, std::uint16_t text_pos) {
   content::Image image = base;
   testing::ProbeFrontend fe;
-  hw::Pc pc(fe, image);
+  hw::Pc pc(fe);
   Program p(pc, image);
   content::build_article_table(image);
   p.load_article();
@@ -115,7 +115,7 @@ Walk walk(content::Image image, int downs, int ups) {
     if (waits++ % 4 == 0)
       (down_phase ? w.down_positions : w.up_positions).push_back(image.text_pos());
   };
-  hw::Pc pc(fe, image);
+  hw::Pc pc(fe);
   run_program(pc, image);
   return w;
 }
@@ -182,7 +182,7 @@ TEST(Viewer, TitlePaletteIsLoadedBeforeTheTitlePictureAndHeldEscEndsTheProgram) 
           std::equal(image.title_picture().begin(), image.title_picture().end(), pc.vram().begin());
     }
   };
-  hw::Pc pc(fe, image);
+  hw::Pc pc(fe);
   EXPECT_EQ(run_program(pc, image), 0);
   EXPECT_EQ(fe.waits, 50);
   EXPECT_TRUE(header_on_screen_at_title_palette);
@@ -207,7 +207,7 @@ TEST(Viewer, ADownStepEndingOnUpGoesStraightOnToAnUpStepInTheSamePass) {
   fe.reads = {0x39, 0x39, 0x39, 0x50, 0x48, 0x01};
   std::vector<std::uint16_t> pos_at_wait;
   fe.on_wait = [&](const hw::Pc&) { pos_at_wait.push_back(image.text_pos()); };
-  hw::Pc pc(fe, image);
+  hw::Pc pc(fe);
   EXPECT_EQ(run_program(pc, image), 0);
   // Four frames down, four up, the 50 of the pause: no read came between the two steps.
   ASSERT_EQ(fe.waits, 4 + 4 + 50);
@@ -337,7 +337,7 @@ TEST(Viewer, LoadArticleCopiesUpToItsTerminatorWhereverItLies) {
     SCOPED_TRACE(c.name);
     auto image = testing::make_valid_image();
     testing::ProbeFrontend fe;
-    hw::Pc pc(fe, image);
+    hw::Pc pc(fe);
     Program p(pc, image);
     content::build_article_table(image);
     const std::size_t copied = c.prepare(image);

@@ -43,7 +43,7 @@ int play(content::Image& image, const PlayOptions& options) {
     DesktopHost host(*window, stats.get(), options.screenshot_dir, options.title);
     ReplayFrontend front(host, keys, options.reload);
     host.attach(front.pacer());
-    hw::Pc pc(front, *shown);
+    hw::Pc pc(front);
     try {
       front.start();
       return run_program(pc, *shown);

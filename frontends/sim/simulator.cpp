@@ -131,7 +131,7 @@ std::string Result::describe() const {
 Result simulate(const content::Image& image, const Options& options) {
   content::Image img = image;
   Machine machine(options, img);
-  hw::Pc pc(machine, img, options.pic_mask);
+  hw::Pc pc(machine, options.pic_mask);
   Result result;
   try {
     result.return_code = run_program(pc, img);

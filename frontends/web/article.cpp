@@ -45,7 +45,7 @@ std::string article_text(const content::Image& image) {
   // The reader's own loading, on a copy, so that the text is what the reader shows.
   content::Image copy = image;
   NoHardware none;
-  hw::Pc pc(none, copy);
+  hw::Pc pc(none);
   Program(pc, copy).load_article();
   const auto area = copy.text_area();
   const auto body = area.subspan(content::field::text_prefix_size);

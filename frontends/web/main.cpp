@@ -97,7 +97,7 @@ EMSCRIPTEN_KEEPALIVE void web_run(int article) {
     if (g_next_image) g_image = std::move(*std::exchange(g_next_image, std::nullopt));
     content::Image image(g_image);
     WebFrontend run(page, image, keys_to_article(std::exchange(g_next_article, 0)));
-    hw::Pc pc(run, image);
+    hw::Pc pc(run);
     g_run = &run;
     js_run_started();
     try {

@@ -59,7 +59,7 @@ TEST(Replay, ReachesTheSimulatorsScreenThenGoesLive) {
     StopAtRest host;
     ReplayFrontend front(host, keys_of(script), {});
     front.start();
-    hw::Pc pc(front, image);
+    hw::Pc pc(front);
     EXPECT_THROW(run_program(pc, image), Rested);
     EXPECT_TRUE(front.live());
     EXPECT_TRUE(std::equal(pc.vram().begin(), pc.vram().end(), last->vram.begin()));
@@ -78,7 +78,7 @@ TEST(Replay, AReloadEndsTheRunAndKeepsTheKeys) {
     return content::Image(content::embedded_issue());
   });
   front.start();
-  hw::Pc pc(front, image);
+  hw::Pc pc(front);
   EXPECT_THROW(run_program(pc, image), Restart);
   EXPECT_EQ(asked, 1) << "asked only once live, not while replaying";
   EXPECT_TRUE(front.next_image().has_value());

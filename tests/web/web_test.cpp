@@ -92,7 +92,7 @@ void run_page(PageRun& r, std::vector<frontend::KeyEvent> start_keys,
   content::Image image(content::embedded_issue());
   web::WebFrontend fe(r.page, image, std::move(start_keys));
   for (auto& [at, f] : inputs) r.page.inputs.push_back({at, [&fe, f] { f(fe); }});
-  hw::Pc pc(fe, image);
+  hw::Pc pc(fe);
   try {
     run_program(pc, image);
     r.ended = true;
@@ -317,7 +317,7 @@ TEST(WebFrontend, StopEndsTheRunAtTheNextWaitAndAnEndedRunWaitsForIt) {
   web::WebFrontend fe(page, image, web::keys_to_article(0));
   page.inputs.push_back({50, [&fe] { fe.key("Escape", true, false); }});
   page.inputs.push_back({5'000, [&fe] { fe.stop(); }});
-  hw::Pc pc(fe, image);
+  hw::Pc pc(fe);
   EXPECT_EQ(run_program(pc, image), 0);
   EXPECT_EQ(pc.mode(), hw::kModeText);
   fe.wait_for_stop();
