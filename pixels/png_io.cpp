@@ -40,9 +40,14 @@ bool read_info(std::FILE* f, png_structp png, png_infop info) {
   return true;
 }
 
-bool write_png(std::FILE* f, png_structp png, png_infop info, png_bytepp rows) {
+void write_to_vector(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + size);
+}
+
+bool write_png(std::vector<std::uint8_t>* out, png_structp png, png_infop info, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, f);
+  png_set_write_fn(png, out, write_to_vector, nullptr);
   png_set_rows(png, info, rows);
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   return true;
@@ -107,11 +112,11 @@ PixelAspect read_png_aspect(const std::filesystem::path& path) {
   return aspect;
 }
 
-static void write_any(const std::filesystem::path& path, int width, int height, int colour_type,
-                      const std::vector<std::array<std::uint8_t, 3>>* palette,
-                      std::span<const std::uint8_t> data, int bytes_per_pixel,
-                      PixelAspect aspect = {}) {
-  File f = open_file(path, "wb");
+// The PNG file of a picture, in memory.
+static std::vector<std::uint8_t> encode_any(int width, int height, int colour_type,
+                                            const std::vector<std::array<std::uint8_t, 3>>* palette,
+                                            std::span<const std::uint8_t> data, int bytes_per_pixel,
+                                            PixelAspect aspect = {}) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) throw std::runtime_error("libpng: out of memory");
@@ -131,9 +136,27 @@ static void write_any(const std::filesystem::path& path, int width, int height, 
     rows[static_cast<std::size_t>(y)] =
         const_cast<png_bytep>(data.data() + static_cast<std::size_t>(y * width * bytes_per_pixel));
   }
-  const bool ok = write_png(f.get(), png, info, rows.data());
+  std::vector<std::uint8_t> out;
+  const bool ok = write_png(&out, png, info, rows.data());
   png_destroy_write_struct(&png, &info);
-  if (!ok) throw std::runtime_error(path.string() + ": cannot write PNG");
+  if (!ok) throw std::runtime_error("libpng: cannot encode a picture");
+  return out;
+}
+
+static void write_any(const std::filesystem::path& path, int width, int height, int colour_type,
+                      const std::vector<std::array<std::uint8_t, 3>>* palette,
+                      std::span<const std::uint8_t> data, int bytes_per_pixel,
+                      PixelAspect aspect = {}) {
+  const auto bytes = encode_any(width, height, colour_type, palette, data, bytes_per_pixel, aspect);
+  File f = open_file(path, "wb");
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+  if (std::fclose(f.release()) != 0 || !written) {
+    throw std::runtime_error(path.string() + ": cannot write PNG");
+  }
+}
+
+std::vector<std::uint8_t> encode_rgb_png(int width, int height, std::span<const std::uint8_t> rgb) {
+  return encode_any(width, height, PNG_COLOR_TYPE_RGB, nullptr, rgb, 3);
 }
 
 void write_indexed_png(const std::filesystem::path& path, const IndexedPicture& picture) {

@@ -34,6 +34,9 @@ struct PixelAspect {
 void write_rgb_png(const std::filesystem::path& path, int width, int height,
                    std::span<const std::uint8_t> rgb, PixelAspect aspect = {});
 
+// The RGB PNG file of `width` x `height` pixels (3 bytes each), in memory (for a data URI).
+std::vector<std::uint8_t> encode_rgb_png(int width, int height, std::span<const std::uint8_t> rgb);
+
 // Reads the pHYs chunk of a PNG file, {0, 0} when it has none; throws std::runtime_error naming
 // the file when it is no PNG.
 PixelAspect read_png_aspect(const std::filesystem::path& path);

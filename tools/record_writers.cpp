@@ -13,7 +13,7 @@
 #include <stdexcept>
 
 #include "fileio/output.hpp"
-#include "pixels/levels.hpp"
+#include "frontends/common/frame.hpp"
 #include "tools/record.hpp"
 
 namespace vgazine::tools {
@@ -39,8 +39,7 @@ FrameShape::FrameShape(int scale, bool four_three, bool smooth)
 void FrameShape::rgb(const sim::Frame& f, std::vector<std::uint8_t>& out) const {
   const std::size_t w = static_cast<std::size_t>(width());
   out.resize(w * static_cast<std::size_t>(height()) * 3);
-  std::array<std::uint8_t, 768> colours;
-  for (std::size_t i = 0; i < 768; ++i) colours[i] = pixels::widen_level(f.dac[i]);
+  const auto colours = frontend::rgb_colours(f.dac);
   for (std::size_t y = 0; y < rows_.size(); ++y) {
     const Row& r = rows_[y];
     const std::uint8_t* a = &f.vram[static_cast<std::size_t>(r.first) * 320];
@@ -49,7 +48,7 @@ void FrameShape::rgb(const sim::Frame& f, std::vector<std::uint8_t>& out) const 
     for (std::size_t x = 0; x < w; ++x) {
       const std::size_t sx = x / static_cast<std::size_t>(scale_);
       for (std::size_t c = 0; c < 3; ++c) {
-        const int top = colours[a[sx] * 3u + c], below = colours[b[sx] * 3u + c];
+        const int top = colours[a[sx]][c], below = colours[b[sx]][c];
         to[x * 3 + c] = static_cast<std::uint8_t>(
             (top * (256 - r.second_weight) + below * r.second_weight + 128) >> 8);
       }
@@ -271,10 +270,8 @@ class GifWriter final : public Writer {
     check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext));
 
     std::array<GifColorType, 256> colours{};
-    for (std::size_t i = 0; i < 256; ++i) {
-      colours[i] = {pixels::widen_level(f.dac[i * 3]), pixels::widen_level(f.dac[i * 3 + 1]),
-                    pixels::widen_level(f.dac[i * 3 + 2])};
-    }
+    const auto table = frontend::rgb_colours(f.dac);
+    for (std::size_t i = 0; i < 256; ++i) colours[i] = {table[i][0], table[i][1], table[i][2]};
     ColorMapObject* map = GifMakeMapObject(256, colours.data());
     if (!map) throw std::runtime_error("giflib: out of memory");
     std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> owned(map, GifFreeMapObject);

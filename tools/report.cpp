@@ -1,10 +1,7 @@
 // The check report's page.
 #include "tools/report.hpp"
 
-#include <png.h>
-
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +14,7 @@
 #include "fileio/output.hpp"
 #include "fileio/read.hpp"
 #include "pixels/levels.hpp"
+#include "pixels/png_io.hpp"
 #include "tools/commands.hpp"
 #include "tools/cp866.hpp"
 #include "tools/issue/article.hpp"
@@ -73,20 +71,6 @@ std::string thousands(std::size_t n) {
   return s;
 }
 
-void write_to_vector(png_structp png, png_bytep data, png_size_t size) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + size);
-}
-
-// libpng reports errors by longjmp; nothing here has a destructor to skip.
-bool write_png(png_structp png, png_infop info, png_bytepp rows, std::vector<std::uint8_t>* out) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, out, write_to_vector, nullptr);
-  png_set_rows(png, info, rows);
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  return true;
-}
-
 // A picture of palette indices shown with a 6-bit palette, as a PNG data URI.
 std::string picture_uri(std::span<const std::uint8_t> pixels, int width, int height,
                         std::span<const std::uint8_t> dac) {
@@ -95,28 +79,10 @@ std::string picture_uri(std::span<const std::uint8_t> pixels, int width, int hei
   for (std::uint8_t p : pixels)
     for (int c = 0; c < 3; ++c)
       rgb.push_back(pixels::widen_level(dac[p * 3u + static_cast<unsigned>(c)]));
-  return "data:image/png;base64," + base64(encode_rgb_png(width, height, rgb));
+  return "data:image/png;base64," + base64(pixels::encode_rgb_png(width, height, rgb));
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> encode_rgb_png(int width, int height, std::span<const std::uint8_t> rgb) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) throw std::runtime_error("libpng: out of memory");
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y)
-    rows[static_cast<std::size_t>(y)] =
-        const_cast<png_bytep>(rgb.data() + static_cast<std::size_t>(y) * width * 3);
-  std::vector<std::uint8_t> out;
-  const bool ok = write_png(png, info, rows.data(), &out);
-  png_destroy_write_struct(&png, &info);
-  if (!ok) throw std::runtime_error("libpng: cannot encode a picture");
-  return out;
-}
 
 SlotUse slot_use(std::span<const std::uint8_t> image, int k) {
   const auto& slot = content::kArticleSlots[static_cast<std::size_t>(k)];

@@ -52,7 +52,4 @@ std::string check_report(const std::string& name, std::span<const std::uint8_t> 
 int write_check_report(const std::string& path, const std::string& out, bool all = false,
                        const std::string& manifest_path = "");
 
-// The bytes of an RGB PNG of `width` x `height` pixels, as libpng writes it.
-std::vector<std::uint8_t> encode_rgb_png(int width, int height, std::span<const std::uint8_t> rgb);
-
 }  // namespace vgazine::tools

@@ -10,7 +10,9 @@ namespace {
 
 using Colour = std::array<std::uint8_t, 3>;
 
-std::array<Colour, 256> colours(Dac dac) {
+}  // namespace
+
+std::array<std::array<std::uint8_t, 3>, 256> rgb_colours(Dac dac) {
   std::array<Colour, 256> out;
   for (std::size_t i = 0; i < 256; ++i) {
     for (std::size_t c = 0; c < 3; ++c) out[i][c] = pixels::widen_level(dac[i * 3 + c]);
@@ -18,7 +20,15 @@ std::array<Colour, 256> colours(Dac dac) {
   return out;
 }
 
-}  // namespace
+std::array<std::uint32_t, 256> argb_colours(Dac dac) {
+  std::array<std::uint32_t, 256> argb;
+  const auto rgb = rgb_colours(dac);
+  for (std::size_t i = 0; i < 256; ++i) {
+    argb[i] = 0xFF000000u | static_cast<std::uint32_t>(rgb[i][0]) << 16 |
+              static_cast<std::uint32_t>(rgb[i][1]) << 8 | rgb[i][2];
+  }
+  return argb;
+}
 
 bool FrameWatch::take(const hw::Pc& pc) {
   const std::uint64_t version = pc.frame_version();
@@ -47,17 +57,12 @@ bool FrameWatch::take(const hw::Pc& pc) {
 }
 
 void frame_to_argb(Vram vram, Dac dac, std::span<std::uint32_t, 64'000> out) {
-  std::array<std::uint32_t, 256> argb;
-  const auto rgb = colours(dac);
-  for (std::size_t i = 0; i < 256; ++i) {
-    argb[i] = 0xFF000000u | static_cast<std::uint32_t>(rgb[i][0]) << 16 |
-              static_cast<std::uint32_t>(rgb[i][1]) << 8 | rgb[i][2];
-  }
+  const auto argb = argb_colours(dac);
   for (std::size_t i = 0; i < vram.size(); ++i) out[i] = argb[vram[i]];
 }
 
 void frame_to_rgba(Vram vram, Dac dac, std::span<std::uint8_t, 256'000> out) {
-  const auto rgb = colours(dac);
+  const auto rgb = rgb_colours(dac);
   for (std::size_t i = 0; i < vram.size(); ++i) {
     const Colour& c = rgb[vram[i]];
     out[i * 4] = c[0];
@@ -68,7 +73,7 @@ void frame_to_rgba(Vram vram, Dac dac, std::span<std::uint8_t, 256'000> out) {
 }
 
 std::vector<std::uint8_t> frame_to_rgb(Vram vram, Dac dac, int scale) {
-  const auto rgb = colours(dac);
+  const auto rgb = rgb_colours(dac);
   const std::size_t s = static_cast<std::size_t>(std::max(scale, 1));
   const std::size_t w = 320 * s, h = 200 * s;
   std::vector<std::uint8_t> out(w * h * 3);

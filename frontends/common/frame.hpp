@@ -36,6 +36,11 @@ class FrameWatch {
   Frame frame_;
 };
 
+// The colour table's 256 entries, levels widened to 8 bits: as R, G, B, and as 0xFFRRGGBB (SDL's
+// ARGB8888). Every picture of a frame takes its colours from these.
+std::array<std::array<std::uint8_t, 3>, 256> rgb_colours(Dac dac);
+std::array<std::uint32_t, 256> argb_colours(Dac dac);
+
 // 0xFFRRGGBB per pixel (SDL's ARGB8888), row-major.
 void frame_to_argb(Vram vram, Dac dac, std::span<std::uint32_t, 64'000> out);
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "frontends/common/frame.hpp"
 #include "frontends/desktop/scaler.hpp"
-#include "pixels/levels.hpp"
 
 namespace vgazine::desktop {
 namespace {
@@ -181,12 +181,7 @@ void Presenter::show(std::span<const std::uint8_t, 64'000> vram,
   // A new colour table changes every row; otherwise only the rows whose bytes differ are
   // turned into colours again.
   const bool all = !have_frame_ || !std::equal(dac.begin(), dac.end(), dac_.begin());
-  std::array<std::uint32_t, 256> colour;
-  for (std::size_t i = 0; i < 256; ++i) {
-    colour[i] = 0xFF000000u | static_cast<std::uint32_t>(pixels::widen_level(dac[i * 3]) << 16) |
-                static_cast<std::uint32_t>(pixels::widen_level(dac[i * 3 + 1]) << 8) |
-                pixels::widen_level(dac[i * 3 + 2]);
-  }
+  const auto colour = frontend::argb_colours(dac);
   for (std::size_t y = 0; y < 200; ++y) {
     const auto row = vram.subspan(y * 320, 320);
     if (!all && std::equal(row.begin(), row.end(), vram_.begin() + y * 320)) continue;
