@@ -70,56 +70,67 @@ IndexedPicture load_picture(const fs::path& path, int width, int height, bool ne
 
 }  // namespace
 
-BuildResult build_issue(const fs::path& dir) {
-  BuildResult result;
-  auto& errors = result.errors;
+namespace {
+
+// What the sources other than the articles give; errors go to the build's list.
+struct Sources {
   Manifest manifest;
   FontBytes font{};
-  try {
-    manifest = parse_manifest(read_file(dir / "manifest.txt"), (dir / "manifest.txt").string());
-  } catch (const std::exception& e) {
-    errors.push_back(e.what());
-    return result;
-  }
-  result.manifest_read = true;
-  try {
-    font = parse_font_text(read_file(dir / "font.txt"), (dir / "font.txt").string());
-  } catch (const std::exception& e) {
-    errors.push_back(e.what());
-  }
   LabelAlphabet labels;
+  IndexedPicture title, header, cap_top, cap_bottom;
+};
+
+Sources read_sources(const fs::path& dir, const Manifest& manifest,
+                     std::vector<std::string>& errors) {
+  Sources src;
+  src.manifest = manifest;
   try {
-    labels = read_label_alphabet(dir);
+    src.font = parse_font_text(read_file(dir / "font.txt"), (dir / "font.txt").string());
   } catch (const std::exception& e) {
     errors.push_back(e.what());
   }
-  const IndexedPicture title = load_picture(dir / "title.png", 320, 200, true, errors);
-  const IndexedPicture header = load_picture(dir / "header.png", 320, 48, true, errors);
-  const IndexedPicture cap_top = load_picture(dir / "cap-top.png", 80, 16, false, errors);
-  const IndexedPicture cap_bottom = load_picture(dir / "cap-bottom.png", 80, 16, false, errors);
+  try {
+    src.labels = read_label_alphabet(dir);
+  } catch (const std::exception& e) {
+    errors.push_back(e.what());
+  }
+  src.title = load_picture(dir / "title.png", 320, 200, true, errors);
+  src.header = load_picture(dir / "header.png", 320, 48, true, errors);
+  src.cap_top = load_picture(dir / "cap-top.png", 80, 16, false, errors);
+  src.cap_bottom = load_picture(dir / "cap-bottom.png", 80, 16, false, errors);
+  return src;
+}
 
-  content::Image image;
-  std::vector<ArticleBuild> articles;
-  // Every article has its source; a text file there that names no article is a mistake.
+// Every article has its source; a text file there that names no article is a mistake. Returns
+// whether the folder is there.
+bool check_articles_folder(const fs::path& dir, std::vector<std::string>& errors) {
   std::error_code ec;
-  const bool have_folder = fs::is_directory(dir / "articles", ec);
-  if (!have_folder) {
+  if (!fs::is_directory(dir / "articles", ec)) {
     errors.push_back((dir / "articles").string() +
                      ": no such folder; it holds the sources of the articles, 00.txt to 26.txt");
-  } else {
-    for (const auto& e : fs::directory_iterator(dir / "articles", ec)) {
-      const std::string name = e.path().filename().string();
-      if (e.path().extension() != ".txt" || name.front() == '.') continue;
-      const std::string stem = e.path().stem().string();
-      const bool numbered = !stem.empty() && std::all_of(stem.begin(), stem.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      });
-      if (!numbered || stem.size() != 2 || std::stoi(stem) >= kArticleCount) {
-        errors.push_back(e.path().string() +
-                         ": not an article of this issue; the articles are 00.txt to 26.txt");
-      }
+    return false;
+  }
+  for (const auto& e : fs::directory_iterator(dir / "articles", ec)) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".txt" || name.front() == '.') continue;
+    const std::string stem = e.path().stem().string();
+    const bool numbered = !stem.empty() && std::all_of(stem.begin(), stem.end(),
+                                                       [](char c) { return c >= '0' && c <= '9'; });
+    if (!numbered || stem.size() != 2 || std::stoi(stem) >= kArticleCount) {
+      errors.push_back(e.path().string() +
+                       ": not an article of this issue; the articles are 00.txt to 26.txt");
     }
   }
+  return true;
+}
+
+// Each article's bytes from its source (a stand-in where it is missing, for the room report),
+// with its room and the filler it took noted in `result`.
+std::vector<ArticleBuild> build_articles(const fs::path& dir, const Manifest& manifest,
+                                         bool have_folder, BuildResult& result) {
+  auto& errors = result.errors;
+  std::vector<ArticleBuild> articles;
+  std::error_code ec;
   for (int k = 0; k < kArticleCount; ++k) {
     const auto& entry = manifest.articles[static_cast<std::size_t>(k)];
     const fs::path path = article_path(dir, k);
@@ -149,32 +160,39 @@ BuildResult build_issue(const fs::path& dir) {
     }
     articles.push_back(r.build.value_or(ArticleBuild{}));
   }
-  if (!errors.empty()) return result;
+  return articles;
+}
 
+// The image laid out from the sources and the articles: the fixed fields, the pictures and
+// palettes, the menu strip with each article's label, and each article in its slot.
+content::Image lay_out(const Sources& src, const std::vector<ArticleBuild>& articles,
+                       BuildResult& result) {
+  content::Image image;
   auto bytes = image.bytes();
   std::ranges::copy(content::field::text_prefix, image.text_area().begin());
   image.text_pos() = content::kTopOfText;
-  const auto names = reserved_name_bytes(manifest.names.value_or(kMagazineNames));
+  const auto names = reserved_name_bytes(src.manifest.names.value_or(kMagazineNames));
   std::copy(names->begin(), names->end(),
             bytes.begin() + static_cast<std::ptrdiff_t>(content::field::reserved_names));
-  std::ranges::copy(dac_from_palette(title.palette), image.title_palette().begin());
-  std::ranges::copy(font, image.font().begin());
+  std::ranges::copy(dac_from_palette(src.title.palette), image.title_palette().begin());
+  std::ranges::copy(src.font, image.font().begin());
   std::ranges::fill(image.line_window(), 0x20);
-  std::ranges::copy(title.pixels, image.title_picture().begin());
-  std::ranges::copy(header.pixels, image.header_picture().begin());
-  std::ranges::copy(dac_from_palette(header.palette), image.viewer_palette().begin());
+  std::ranges::copy(src.title.pixels, image.title_picture().begin());
+  std::ranges::copy(src.header.pixels, image.header_picture().begin());
+  std::ranges::copy(dac_from_palette(src.header.palette), image.viewer_palette().begin());
   auto strip = image.menu_strip();
-  std::ranges::copy(cap_top.pixels, strip.begin());
-  std::ranges::copy(cap_bottom.pixels, strip.begin() + 29 * 640);
+  std::ranges::copy(src.cap_top.pixels, strip.begin());
+  std::ranges::copy(src.cap_bottom.pixels, strip.begin() + 29 * 640);
   for (int k = 0; k < kArticleCount; ++k) {
-    const auto label = utf8_to_cp866(manifest.articles[static_cast<std::size_t>(k)].label);
+    const auto label = utf8_to_cp866(src.manifest.articles[static_cast<std::size_t>(k)].label);
     if (label.bad_column) {
-      errors.push_back("manifest: label of article " + std::to_string(k) + ", column " +
-                       std::to_string(*label.bad_column) + ": not in code page 866");
+      result.errors.push_back("manifest: label of article " + std::to_string(k) + ", column " +
+                              std::to_string(*label.bad_column) + ": not in code page 866");
       continue;
     }
-    std::ranges::copy(render_label(label.bytes, font, labels), strip.begin() + (k + 2) * 640);
-    for (const auto& w : label_warnings(label.bytes, font, labels)) {
+    std::ranges::copy(render_label(label.bytes, src.font, src.labels),
+                      strip.begin() + (k + 2) * 640);
+    for (const auto& w : label_warnings(label.bytes, src.font, src.labels)) {
       result.warnings.push_back("manifest: label of article " + std::to_string(k) + ", " + w);
     }
     const auto& slot = kArticleSlots[static_cast<std::size_t>(k)];
@@ -184,38 +202,73 @@ BuildResult build_issue(const fs::path& dir) {
     std::ranges::copy(text, bytes.begin() + static_cast<std::ptrdiff_t>(at));
     bytes[at + text.size()] = content::kTerminator;
   }
-  if (!errors.empty()) return result;
+  return image;
+}
 
+// unread-bytes.bin, when the folder has one, back into the image. Returns whether it had one.
+bool take_unread_bytes(const fs::path& dir, content::Image& image,
+                       std::vector<std::string>& errors) {
   std::error_code no_file;
-  const bool has_unread = fs::exists(dir / kUnreadBytesFile, no_file);
-  if (has_unread) {
-    try {
-      const std::string kept = read_file(dir / kUnreadBytesFile, kUnreadBytes);
-      if (kept.size() != kUnreadBytes) {
-        throw std::runtime_error((dir / kUnreadBytesFile).string() + ": " +
-                                 std::to_string(kept.size()) + " bytes, must be 2033 (the " +
-                                 "program block, then the initial saved_pic_mask)");
-      }
-      std::copy_n(kept.begin(), content::field::program_size, bytes.begin());
-      bytes[content::field::saved_pic_mask] = static_cast<std::uint8_t>(kept.back());
-    } catch (const std::exception& e) {
-      errors.push_back(e.what());
-      return result;
+  if (!fs::exists(dir / kUnreadBytesFile, no_file)) return false;
+  try {
+    const std::string kept = read_file(dir / kUnreadBytesFile, kUnreadBytes);
+    if (kept.size() != kUnreadBytes) {
+      throw std::runtime_error((dir / kUnreadBytesFile).string() + ": " +
+                               std::to_string(kept.size()) + " bytes, must be 2033 (the " +
+                               "program block, then the initial saved_pic_mask)");
     }
+    auto bytes = image.bytes();
+    std::copy_n(kept.begin(), content::field::program_size, bytes.begin());
+    bytes[content::field::saved_pic_mask] = static_cast<std::uint8_t>(kept.back());
+  } catch (const std::exception& e) {
+    errors.push_back(e.what());
   }
+  return true;
+}
 
+// The checker on the assembled image: its errors, and the warnings the manifest does not
+// declare intended, fail the build; declared warnings (and the unread bytes the folder kept)
+// are notes.
+void check_built(const content::Image& image, const Manifest& manifest, bool has_unread,
+                 BuildResult& result) {
   result.findings = content::check_image(image.bytes());
   const auto declared = declared_findings(result.findings, manifest);
   for (std::size_t i = 0; i < result.findings.size(); ++i) {
     const auto& f = result.findings[i];
     if (f.level == content::Level::error) {
-      errors.push_back(f.message);
+      result.errors.push_back(f.message);
     } else if (declared[i] || (has_unread && f.rule == content::Rule::unread_bytes)) {
       result.notes.push_back("declared warning: " + f.message);
     } else {
-      errors.push_back("undeclared warning: " + f.message);
+      result.errors.push_back("undeclared warning: " + f.message);
     }
   }
+}
+
+}  // namespace
+
+BuildResult build_issue(const fs::path& dir) {
+  BuildResult result;
+  auto& errors = result.errors;
+  Manifest manifest;
+  try {
+    manifest = parse_manifest(read_file(dir / "manifest.txt"), (dir / "manifest.txt").string());
+  } catch (const std::exception& e) {
+    errors.push_back(e.what());
+    return result;
+  }
+  result.manifest_read = true;
+  const Sources src = read_sources(dir, manifest, errors);
+  const bool have_folder = check_articles_folder(dir, errors);
+  const auto articles = build_articles(dir, manifest, have_folder, result);
+  if (!errors.empty()) return result;
+
+  content::Image image = lay_out(src, articles, result);
+  if (!errors.empty()) return result;
+  const bool has_unread = take_unread_bytes(dir, image, errors);
+  if (!errors.empty()) return result;
+
+  check_built(image, manifest, has_unread, result);
   if (errors.empty()) result.image = std::move(image);
   return result;
 }
