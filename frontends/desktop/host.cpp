@@ -80,6 +80,9 @@ Nanos DesktopHost::now() {
 }
 
 void DesktopHost::sleep_until(Nanos wanted, bool wake_on_input) {
+  // The pacer sleeps with wake_on_input only while the program polls at rest.
+  if (wake_on_input && !resting_) stats_.rest(retrace_);
+  resting_ = wake_on_input;
   // At rest the reader sleeps until a key, past the retrace the pacer names: a retrace alone
   // changes nothing the program can see, and waking for each costs more than all the rest of an
   // idle reader. Whatever the program drew since the last frame shown, which the next retrace
@@ -204,11 +207,18 @@ void DesktopHost::present(const hw::Pc& pc, std::uint64_t n, Nanos begun) {
     if (stats_.enabled()) hash_ = frontend::frame_hash(watch_.frame().vram, watch_.frame().dac);
     window_.render();
   }
-  stats_.retrace(n, seconds_since_start(begun), seconds_since_start(now()), hash_);
+  log_retrace(n, begun, seconds_since_start(now()));
 }
 
 void DesktopHost::skipped(std::uint64_t n, Nanos begun) {
-  stats_.retrace(n, seconds_since_start(begun), std::nullopt, hash_);
+  log_retrace(n, begun, std::nullopt);
+}
+
+// A key line comes before the rest it leads to: the next rest is logged after it.
+void DesktopHost::log_retrace(std::uint64_t n, Nanos begun, std::optional<double> presented) {
+  if (stats_.has_keys()) resting_ = false;
+  stats_.retrace(n, seconds_since_start(begun), presented, hash_);
+  retrace_ = n;
 }
 
 void DesktopHost::retraces_lost(std::uint64_t total) {
@@ -216,6 +226,7 @@ void DesktopHost::retraces_lost(std::uint64_t total) {
 }
 
 void DesktopHost::handed_over(std::uint8_t byte) {
+  resting_ = false;  // the byte ends the rest: the program acts on it
   stats_.key(byte, seconds_since_start(now()));
 }
 

@@ -57,6 +57,7 @@ class DesktopHost final : public frontend::PacerHost {
   bool handle(const SDL_Event& e);
   bool send(const std::vector<std::uint8_t>& bytes);
   void save_frame();
+  void log_retrace(std::uint64_t n, frontend::Nanos begun, std::optional<double> presented);
   // Puts the window's own title back once a note in it has been shown long enough.
   void restore_title(frontend::Nanos t);
 
@@ -67,6 +68,8 @@ class DesktopHost final : public frontend::PacerHost {
   frontend::FrameWatch watch_;
   const hw::Pc* pc_ = nullptr;  // the machine, known from its first frame presented
   std::uint64_t hash_ = 0;      // of the frame on screen, for the stats log
+  std::uint64_t retrace_ = 0;   // the last retrace the stats log has a line for
+  bool resting_ = false;        // the program's rest has been logged, and nothing came since
   bool readable_ = true;        // the X connection may have input to read
   std::string screenshot_dir_;
   std::string title_;

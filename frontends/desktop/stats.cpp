@@ -37,6 +37,10 @@ void StatsLog::lost(std::uint64_t total) {
   if (file_) std::fprintf(file_, "# lost %" PRIu64 "\n", total);
 }
 
+void StatsLog::rest(std::uint64_t n) {
+  if (file_) std::fprintf(file_, "# rest %" PRIu64 "\n", n);
+}
+
 void StatsLog::retrace(std::uint64_t n, double t_begin, std::optional<double> t_presented,
                        std::uint64_t hash) {
   if (!file_) return;

@@ -1,7 +1,8 @@
 // The --stats log: one line per retrace, "n t_begin t_presented hash [BB@t ...]", times in
 // seconds since the start with microsecond digits, the hash in hex, then each key byte latched
 // since the previous line with the time it was latched. A retrace that passed unseen while the
-// machine was busy has "-" for t_presented.
+// machine was busy has "-" for t_presented. Lines beginning with '#' say something else (see lost
+// and rest).
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,15 @@ class StatsLog {
   // Writes to `file` (line buffered, not owned); null: logs nothing.
   explicit StatsLog(std::FILE* file);
   bool enabled() const { return file_ != nullptr; }
+  // Key bytes wait for the next retrace line.
+  bool has_keys() const { return !keys_.empty(); }
   void key(std::uint8_t byte, double t);
   // "# lost TOTAL": from the next retrace line on, the program has lost TOTAL retraces to the
   // clock (a simulator counts retrace n of the log as n - TOTAL).
   void lost(std::uint64_t total);
+  // "# rest N": the program has come to rest on the frame of retrace N (the last line's) and
+  // polls; nothing on screen changes until the next key. Said once each time it comes to rest.
+  void rest(std::uint64_t n);
   void retrace(std::uint64_t n, double t_begin, std::optional<double> t_presented,
                std::uint64_t hash);
 

@@ -86,18 +86,27 @@ x11_window() {
 # written). None yet is no failure.
 stats_lines() { grep -v '^#' "$stats" 2>/dev/null | head -n -1 || true; }
 
-# rest: waits until the frame has not changed, and no key came, for 60 retraces (longer than the
-# reader's own 50-retrace pause after closing an article); prints the latest retrace number.
+# reported_rest: the reader has said "# rest" since the last line with keys on it: it has acted on
+# every key it was given and polls, and nothing on screen changes until the next key.
+reported_rest() {
+  awk '/^# rest / { rest = NR } !/^#/ && NF > 4 { key = NR } END { exit !(rest > key) }' "$stats"
+}
+
+# rest: waits until the reader reports that it rests (reported_rest), and the frame has not
+# changed and no key came for 60 retraces (longer than the reader's own 50-retrace pause after
+# closing an article, and than a key takes to arrive); prints the latest retrace number. A loaded
+# machine that stops the reader for a while can leave 60 unchanged retraces in the log while the
+# program is still busy: its report of rest tells the two apart.
 rest() {
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     local last
     last=$(stats_lines | tail -n 60)
     if [[ $(wc -l <<<"$last") -eq 60 && $(awk '{print $4}' <<<"$last" | sort -u | wc -l) -eq 1 &&
-      $(awk 'NF > 4' <<<"$last" | wc -l) -eq 0 ]]; then
+      $(awk 'NF > 4' <<<"$last" | wc -l) -eq 0 ]] && reported_rest; then
       tail -n1 <<<"$last" | awk '{print $1}'
       return 0
     fi
     sleep 0.05
   done
-  fail "the frame did not come to rest within 15 s"
+  fail "the reader did not come to rest within 30 s"
 }
