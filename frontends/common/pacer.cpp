@@ -44,6 +44,7 @@ void Pacer::wait_retrace(const hw::Pc& pc) {
   if (next_ <= target) catch_up(host_.now());
   asleep_ = false;
   port_.end_wait();
+  read_since_wait_ = false;
 }
 
 std::uint8_t Pacer::read_keyboard_port(const hw::Pc& pc) {
@@ -60,11 +61,14 @@ std::uint8_t Pacer::read_keyboard_port(const hw::Pc& pc) {
     const Nanos now = host_.now();
     if (now >= next_deadline_) catch_up(now);
     if (pending_ && now >= deadline(*pending_) + kBlanking) present_pending();
-    if (now - last_pump_ >= kPumpInterval) {
+    // Not before the pass's first read: what comes until then is seen by the whole pass, as if
+    // it had come during the wait, and the host can take all it is given here as come mid-pass.
+    if (read_since_wait_ && now - last_pump_ >= kPumpInterval) {
       last_pump_ = now;
       host_.poll_input();
     }
   }
+  read_since_wait_ = true;
   return port_.read();
 }
 

@@ -61,7 +61,8 @@ class PacerHost {
   // has passed bytes; it may also sleep on past `until` until then, once it has shown the
   // machine's frame as it stands, since a retrace alone changes nothing a resting program sees.
   virtual void sleep_until(Nanos until, bool wake_on_input) = 0;
-  // Passes the key events that have arrived to Pacer::input, without blocking.
+  // Passes the key events that have arrived to Pacer::input, without blocking. Called only while
+  // the program runs, after its first read since a wait: what it passes comes in mid-pass.
   virtual void poll_input() = 0;
   // Retrace `n`, which began at `begun`, is to be seen now: show the machine's frame as it
   // stands.
@@ -102,10 +103,11 @@ class Pacer final : public hw::Frontend {
   void present_pending();
 
   PacerHost& host_;
-  const hw::Pc* pc_ = nullptr;  // the machine, known from its first call
-  bool asleep_ = false;         // in a sleep of a wait or of the rest, or just woken from it
-  bool resting_ = false;        // in a sleep of the rest, or just woken from it
-  std::uint64_t lost_ = 0;      // retraces lost to the clock (PacerHost::retraces_lost)
+  const hw::Pc* pc_ = nullptr;    // the machine, known from its first call
+  bool asleep_ = false;           // in a sleep of a wait or of the rest, or just woken from it
+  bool read_since_wait_ = false;  // the program has read the port since its last wait
+  bool resting_ = false;          // in a sleep of the rest, or just woken from it
+  std::uint64_t lost_ = 0;        // retraces lost to the clock (PacerHost::retraces_lost)
   Nanos origin_{0};
   Nanos last_pump_{0};
   std::uint64_t next_ = 1;                // the first retrace not yet begun

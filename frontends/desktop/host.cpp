@@ -143,7 +143,14 @@ void DesktopHost::sleep_until(Nanos wanted, bool wake_on_input) {
 
 void DesktopHost::poll_input() {
   restore_title(now());
-  pump();
+  running_ = true;
+  try {
+    pump();
+  } catch (...) {
+    running_ = false;
+    throw;
+  }
+  running_ = false;
 }
 
 void DesktopHost::restore_title(Nanos t) {
@@ -227,7 +234,11 @@ void DesktopHost::retraces_lost(std::uint64_t total) {
 
 void DesktopHost::handed_over(std::uint8_t byte) {
   resting_ = false;  // the byte ends the rest: the program acts on it
-  stats_.key(byte, seconds_since_start(now()));
+  if (running_) {
+    stats_.key_after_pass(byte, seconds_since_start(now()));
+  } else {
+    stats_.key(byte, seconds_since_start(now()));
+  }
 }
 
 // F12: the frame on screen as a 320 x 200 PNG; where it went is said on stdout and, for two

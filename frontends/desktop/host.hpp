@@ -70,6 +70,7 @@ class DesktopHost final : public frontend::PacerHost {
   std::uint64_t hash_ = 0;      // of the frame on screen, for the stats log
   std::uint64_t retrace_ = 0;   // the last retrace the stats log has a line for
   bool resting_ = false;        // the program's rest has been logged, and nothing came since
+  bool running_ = false;        // looking at input while the program runs (not in a sleep)
   bool readable_ = true;        // the X connection may have input to read
   std::string screenshot_dir_;
   std::string title_;

@@ -33,6 +33,10 @@ void StatsLog::key(std::uint8_t byte, double t) {
   if (file_) keys_.emplace_back(byte, t);
 }
 
+void StatsLog::key_after_pass(std::uint8_t byte, double t) {
+  if (file_) later_keys_.emplace_back(byte, t);
+}
+
 void StatsLog::lost(std::uint64_t total) {
   if (file_) std::fprintf(file_, "# lost %" PRIu64 "\n", total);
 }
@@ -46,7 +50,8 @@ void StatsLog::retrace(std::uint64_t n, double t_begin, std::optional<double> t_
   if (!file_) return;
   const std::string line = format(n, t_begin, t_presented, hash, keys_) + "\n";
   std::fputs(line.c_str(), file_);
-  keys_.clear();
+  keys_ = std::move(later_keys_);
+  later_keys_.clear();
 }
 
 }  // namespace vgazine::desktop

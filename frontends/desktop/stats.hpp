@@ -1,6 +1,7 @@
 // The --stats log: one line per retrace, "n t_begin t_presented hash [BB@t ...]", times in
 // seconds since the start with microsecond digits, the hash in hex, then each key byte latched
-// since the previous line with the time it was latched. A retrace that passed unseen while the
+// since the previous line with the time it was latched (one the program got in the middle of a
+// pass goes on the line after: key_after_pass). A retrace that passed unseen while the
 // machine was busy has "-" for t_presented. Lines beginning with '#' say something else (see lost
 // and rest).
 #pragma once
@@ -26,6 +27,10 @@ class StatsLog {
   // Key bytes wait for the next retrace line.
   bool has_keys() const { return !keys_.empty(); }
   void key(std::uint8_t byte, double t);
+  // A byte the program got while it ran, between two reads of one pass: the simulator, whose
+  // program takes no time, can only give it after that pass, so it goes on the line after next
+  // (the retrace after the one the pass follows).
+  void key_after_pass(std::uint8_t byte, double t);
   // "# lost TOTAL": from the next retrace line on, the program has lost TOTAL retraces to the
   // clock (a simulator counts retrace n of the log as n - TOTAL).
   void lost(std::uint64_t total);
@@ -38,6 +43,7 @@ class StatsLog {
  private:
   std::FILE* file_;
   std::vector<std::pair<std::uint8_t, double>> keys_;
+  std::vector<std::pair<std::uint8_t, double>> later_keys_;
 };
 
 }  // namespace vgazine::desktop

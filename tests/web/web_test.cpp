@@ -272,7 +272,7 @@ TEST(WebText, ThePositionCountsLinesFromTheTopToTheEnd) {
   content::build_article_table(image);
   image.menu_selection() = 4;  // article 2
   NoHardware none;
-  hw::Pc pc(none, image);
+  hw::Pc pc(none);
   Program(pc, image).load_article();
   image.text_pos() = content::kTopOfText;
   const auto top = web::article_position(image);
