@@ -52,6 +52,8 @@ TEST(Tool, ExitCodesAndMessages) {
       {"check the shipped issue", "check " + img, 0, "0 errors, 1 warning"},
       {"check --strict fails on the warning", "check --strict " + img, 1,
        "warning: article 17, line"},
+      {"check --strict on the issue folder: its manifest declares the warning",
+       "check --strict " VGAZINE_SOURCE_DIR "/issue", 0, "(declared intended in "},
       {"check a wrong-sized file", "check " + small, 2,
        "error: " + small + ": 1000 bytes, a content image is 479600 bytes"},
       {"check a file larger than an image", "check /dev/zero", 2,

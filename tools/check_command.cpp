@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/check.hpp"
+#include "fileio/read.hpp"
 #include "tools/commands.hpp"
 #include "tools/issue/issue.hpp"
 #include "tools/report.hpp"
@@ -70,11 +71,23 @@ int run_check_folder(const std::string& path, bool all, bool strict) {
               << (built.errors.size() == 1 ? " error" : " errors") << "\n";
     return kContentErrors;
   }
+  // The folder's manifest declares the warnings intended, as --manifest does for an image.
+  const std::string manifest_path = (std::filesystem::path(path) / "manifest.txt").string();
+  const Manifest manifest =
+      parse_manifest(fileio::read_text(manifest_path, kMaxTextBytes), manifest_path);
   const auto findings = findings_for(built.image->bytes(), all);
-  for (const auto& f : findings) std::cout << content::describe(f) << "\n";
+  const auto declared = declared_findings(findings, manifest);
+  int undeclared_warnings = 0;
+  for (std::size_t i = 0; i < findings.size(); ++i) {
+    std::cout << content::describe(findings[i]);
+    if (declared[i]) std::cout << " (declared intended in " << manifest_path << ")";
+    std::cout << "\n";
+    if (findings[i].level == content::Level::warning && !declared[i])
+      undeclared_warnings += 1 + findings[i].more;
+  }
   std::cout << path << ": " << content::summarize(findings) << "\n";
   if (content::count_errors(findings) > 0) return kContentErrors;
-  return strict && content::count_warnings(findings) > 0 ? kContentErrors : kSuccess;
+  return strict && undeclared_warnings > 0 ? kContentErrors : kSuccess;
 }
 
 }  // namespace
