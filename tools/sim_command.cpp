@@ -78,6 +78,17 @@ void add_sim_command(CLI::App& app, int& code) {
                   "end the run at this retrace, 1.." + std::to_string(sim::kMaxBound) +
                       " (default " + std::to_string(kDefaultMaxRetraces) + ", about 16 days)");
   sim->add_flag("--all", args->all, "list every finding, not a few of each kind per article");
+  sim->footer(
+      "Key scripts (also for shot and record): each line is a retrace R (decimal, 70.086 a second\n"
+      "from the start) and the bytes (hex) that reach the keyboard port halfway through it, so\n"
+      "the frame of R + 1 is the first to show them. Scan codes, set 1: Up 48, Down 50, Space 39,\n"
+      "Esc 01 pressed; + 80 released (C8, D0, B9, 81); E0 may come before a grey key's code.\n"
+      "Several bytes on a line come together: while the program polls, each stays the latest\n"
+      "for a thousand reads; while it waits for a retrace, only the last counts. A key held from\n"
+      "one line to a later one repeats. '#' starts a comment. Example: Down, then open:\n"
+      "  10 50\n  16 D0\n  40 39\n  46 B9\n"
+      "vgazine --save-keys FILE writes a session played in the window as a key script.\n" +
+      std::string(kExitCodes));
   sim->callback([args, &code] { code = run_sim(*args); });
 }
 

@@ -29,6 +29,21 @@ int play(content::Image& image, const PlayOptions& options) {
                  "clock\n",
                  process_start_seconds());
   }
+  // The key script is written afresh by each run: after a reload, the run on screen replays the
+  // keys of the one before and goes on.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> keys_file(nullptr, &std::fclose);
+  auto open_keys = [&] {
+    if (options.save_keys.empty()) return true;
+    keys_file.reset(std::fopen(options.save_keys.c_str(), "w"));
+    if (!keys_file) return false;
+    std::setvbuf(keys_file.get(), nullptr, _IOLBF, 1 << 16);
+    std::fputs(KeyScriptLog::kHeader, keys_file.get());
+    return true;
+  };
+  if (!open_keys()) {
+    std::cerr << "error: " << options.save_keys << ": cannot write\n";
+    return 2;
+  }
   const std::unique_ptr<Window> window = Window::open(
       options, pixels::header_icon_rgba(image.header_picture(), image.viewer_palette(), 48));
   if (!window) return 1;
@@ -41,6 +56,11 @@ int play(content::Image& image, const PlayOptions& options) {
   std::vector<SeenKey> keys;
   for (content::Image* shown = &image;; shown = &*reloaded) {
     DesktopHost host(*window, stats.get(), options.screenshot_dir, options.title);
+    if (shown != &image && !open_keys()) {
+      std::cerr << "error: " << options.save_keys << ": cannot write\n";
+      return 2;
+    }
+    host.save_keys(keys_file.get());
     ReplayFrontend front(host, keys, options.reload);
     host.attach(front.pacer());
     hw::Pc pc(front);

@@ -17,7 +17,8 @@ struct PlayOptions {
   Scaling scaling = Scaling::sharp;
   std::string screenshot_dir;  // F12's folder; empty: the current folder
   std::string title = "vgazine";
-  std::string stats;  // file for the per-retrace log; empty: none
+  std::string stats;      // file for the per-retrace log; empty: none
+  std::string save_keys;  // file for the session as a key script; empty: none
   // The live preview: asked at every wait and read of the program; when it gives an image, the
   // reader restarts on it in the same window, with the keys of the session so far replayed at
   // once so that it comes back to the screen it showed.
@@ -26,7 +27,7 @@ struct PlayOptions {
 
 // Runs the reader on `image` until it ends and returns its return code: the program's own when
 // it exits, 0 when the window is closed, 128 + the signal for SIGINT and SIGTERM, 1 when there
-// is no display, 2 when the stats file cannot be written.
+// is no display, 2 when the stats or key script file cannot be written.
 int play(content::Image& image, const PlayOptions& options);
 
 }  // namespace vgazine::desktop

@@ -225,19 +225,23 @@ void DesktopHost::skipped(std::uint64_t n, Nanos begun) {
 void DesktopHost::log_retrace(std::uint64_t n, Nanos begun, std::optional<double> presented) {
   if (stats_.has_keys()) resting_ = false;
   stats_.retrace(n, seconds_since_start(begun), presented, hash_);
+  keys_.retrace(n);
   retrace_ = n;
 }
 
 void DesktopHost::retraces_lost(std::uint64_t total) {
   stats_.lost(total);
+  keys_.lost(total);
 }
 
 void DesktopHost::handed_over(std::uint8_t byte) {
   resting_ = false;  // the byte ends the rest: the program acts on it
   if (running_) {
     stats_.key_after_pass(byte, seconds_since_start(now()));
+    keys_.key_after_pass(byte);
   } else {
     stats_.key(byte, seconds_since_start(now()));
+    keys_.key(byte);
   }
 }
 

@@ -42,6 +42,8 @@ class DesktopHost final : public frontend::PacerHost {
   // `screenshot_dir` (empty: the current folder); the window's title is `title`.
   DesktopHost(Window& window, std::FILE* stats, std::string screenshot_dir, std::string title);
   void attach(frontend::Pacer& pacer) { pacer_ = &pacer; }
+  // `keys`: the --save-keys script (line buffered, not owned), or null.
+  void save_keys(std::FILE* keys) { keys_ = KeyScriptLog(keys); }
 
   frontend::Nanos now() override;
   void sleep_until(frontend::Nanos until, bool wake_on_input) override;
@@ -64,6 +66,7 @@ class DesktopHost final : public frontend::PacerHost {
   Window& window_;
   frontend::Pacer* pacer_ = nullptr;
   StatsLog stats_;
+  KeyScriptLog keys_{nullptr};
   KeyPort port_;
   frontend::FrameWatch watch_;
   const hw::Pc* pc_ = nullptr;  // the machine, known from its first frame presented

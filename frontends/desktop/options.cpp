@@ -51,6 +51,10 @@ void add_window_options(CLI::App& app, PlayOptions& options, bool& force) {
   app.add_option("--screenshot-dir", options.screenshot_dir,
                  "the folder for F12's pictures (default: the current folder)");
   app.add_flag("--force", force, "show an image even when the content checker finds errors in it");
+  app.add_option("--save-keys", options.save_keys,
+                 "write the session as a key script (see vgazine-tool(1), KEY SCRIPTS) that "
+                 "vgazine-tool sim, shot and record replay frame for frame")
+      ->type_name("FILE");
   app.footer(kKeys);
 }
 

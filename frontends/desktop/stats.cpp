@@ -54,4 +54,35 @@ void StatsLog::retrace(std::uint64_t n, double t_begin, std::optional<double> t_
   later_keys_.clear();
 }
 
+KeyScriptLog::KeyScriptLog(std::FILE* file) : file_(file) {}
+
+void KeyScriptLog::key(std::uint8_t byte) {
+  if (file_) keys_.push_back(byte);
+}
+
+void KeyScriptLog::key_after_pass(std::uint8_t byte) {
+  if (file_) later_keys_.push_back(byte);
+}
+
+void KeyScriptLog::retrace(std::uint64_t n) {
+  if (!file_) return;
+  if (keys_.empty()) {
+    keys_ = std::move(later_keys_);
+    later_keys_.clear();
+    return;
+  }
+  // The program's count; a byte before its first retrace comes at the script's retrace 0.
+  const std::uint64_t seen = n > lost_ ? n - lost_ : 1;
+  std::string line = std::to_string(seen - 1);
+  char buf[4];
+  for (const auto b : keys_) {
+    std::snprintf(buf, sizeof buf, " %02X", b);
+    line += buf;
+  }
+  line += "\n";
+  std::fputs(line.c_str(), file_);
+  keys_ = std::move(later_keys_);
+  later_keys_.clear();
+}
+
 }  // namespace vgazine::desktop

@@ -46,4 +46,27 @@ class StatsLog {
   std::vector<std::pair<std::uint8_t, double>> later_keys_;
 };
 
+// --save-keys: the session as a key script that replays it frame for frame in the simulator. The
+// bytes latched before retrace n's line reached the port between retraces n - 1 and n, as the
+// program counts them (less the retraces it lost to the clock): the script gives them at
+// n - 1 - lost, which the simulator delivers at n - 0.5, one at a time as the port handed them
+// over.
+class KeyScriptLog {
+ public:
+  static constexpr const char* kHeader =
+      "# vgazine key script: retrace, then the scan codes (hex) that reached the keyboard port\n";
+  // Writes to `file` (line buffered, not owned); null: logs nothing.
+  explicit KeyScriptLog(std::FILE* file);
+  void key(std::uint8_t byte);
+  // As StatsLog's: a byte the program got in the middle of a pass goes with the next line.
+  void key_after_pass(std::uint8_t byte);
+  void lost(std::uint64_t total) { lost_ = total; }
+  void retrace(std::uint64_t n);
+
+ private:
+  std::FILE* file_;
+  std::uint64_t lost_ = 0;
+  std::vector<std::uint8_t> keys_, later_keys_;
+};
+
 }  // namespace vgazine::desktop

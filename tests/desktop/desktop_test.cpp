@@ -234,5 +234,30 @@ TEST(Stats, KeysGoOnTheNextLineOnly) {
   off.retrace(1, 0, 0, 0);
 }
 
+// The saved key script gives each batch of bytes one retrace before the line they were logged
+// on, counted as the program saw it: less the retraces it lost to the clock.
+TEST(KeyScript, SavedAtTheRetraceBeforeLessTheLost) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  KeyScriptLog log(f);
+  log.retrace(10);  // no keys: no line
+  log.key(0xE0);
+  log.key(0x50);
+  log.retrace(84);
+  log.lost(3);
+  log.key(0xD0);
+  log.retrace(93);
+  log.key(0x01);
+  log.retrace(2);  // before the lost retraces could be counted: retrace 0
+  std::rewind(f);
+  char buf[256] = {};
+  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf, n), "83 E0 50\n89 D0\n0 01\n");
+  KeyScriptLog off(nullptr);
+  off.key(1);  // logs nothing, and does not fail
+  off.retrace(1);
+}
+
 }  // namespace
 }  // namespace vgazine::desktop

@@ -114,7 +114,7 @@ ends_within_1s() {
 
 echo "== the main path: Down, Down, Space, Down held, Esc, Esc"
 # In the C locale of a bare environment, where the title must still be UTF-8.
-LC_ALL=C start main
+LC_ALL=C start main --square-pixels --scale 2 --save-keys "$work/main.saved"
 title_is "Тринадцатый режим — vgazine"
 echo "the title is UTF-8 in _NET_WM_NAME and readable in WM_NAME, under LC_ALL=C"
 # The class the desktop entry names (StartupWMClass), for `vgazine-tool play` as for vgazine.
@@ -143,20 +143,28 @@ wait "$pid" || rc=$?
 [[ $rc == 0 ]] || fail "Esc in the menu: return code $rc, not 0"
 echo "Esc in the menu ended the reader with 0"
 
+# --save-keys wrote the session as a key script: the same lines as the stats log gives, and the
+# frames below are replayed from it.
 script >"$work/main.keys" || fail "cannot rebuild the key script from $stats"
-echo "key script rebuilt from the stats log:"
-sed 's/^/  /' "$work/main.keys"
-grep -q ' 39$' "$work/main.keys" || fail "Space was not logged as 39"
+echo "the session as --save-keys wrote it:"
+sed 's/^/  /' "$work/main.saved"
+diff <(grep -v '^#' "$work/main.saved") "$work/main.keys" >/dev/null ||
+  fail "--save-keys wrote other keys than the stats log holds: $(diff "$work/main.saved" "$work/main.keys")"
+grep -q ' 39$' "$work/main.saved" || fail "Space was not saved as 39"
 lost=$(awk '/^# lost / { lost = $3 } END { print lost + 0 }' "$stats")
 [[ $lost == 0 ]] || echo "the reader lost $lost retraces to the clock under load; counted as it saw them"
 for step in 0-start 1-down 2-down 3-article 4-scrolled 5-menu; do
   at=$(program_retrace "${shown[$step]}")
-  x "$tool" shot --keys "$work/main.keys" --at "$at" -o "$work/$step-sim.png" >/dev/null ||
+  x "$tool" shot --keys "$work/main.saved" --at "$at" -o "$work/$step-sim.png" >/dev/null ||
     fail "$step: shot failed"
   same "$work/$step.png" "$work/$step-sim.png" ||
     fail "$step: the window at retrace ${shown[$step]} differs from the simulator's frame $at"
   echo "$step: the window at retrace ${shown[$step]} is the simulator's frame $at"
 done
+# The saved session recorded as an animation.
+x "$tool" record --keys "$work/main.saved" -o "$work/main.webp" >"$work/record.out" 2>&1 ||
+  fail "record of the saved session failed: $(cat "$work/record.out")"
+echo "recorded the saved session: $(tail -n1 "$work/record.out")"
 # Each step changed the picture, and closing the article brought back the menu as it was left.
 for a in 0-start 1-down 2-down 3-article 4-scrolled; do
   for b in 1-down 2-down 3-article 4-scrolled; do
