@@ -46,7 +46,7 @@ for c in $commands; do
   section=$(awk -v c="   $c" '$0 == c { on = 1; next } /^   [a-z]/ { on = 0 } /^[A-Z]/ { on = 0 } on' <<<"$text")
   [[ -n $section ]] || { fail "vgazine-tool(1) has no subsection for $c"; continue; }
   grep -q "^       vgazine-tool $c\b" <<<"$text" || fail "the synopsis of vgazine-tool(1) lacks $c"
-  for option in $("$tool" "$c" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do
+  for option in $("$tool" "$c" --help | sed -n 's/^  \(-[a-z],\)\{0,1\}\(--[a-z][a-z0-9-]*\).*/\2/p' | sort -u); do
     [[ $option == --help ]] && continue
     grep -q -- "$option" <<<"$section" || fail "vgazine-tool(1) lacks $c $option"
   done

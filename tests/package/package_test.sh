@@ -72,7 +72,7 @@ commands=$("$bin/vgazine-tool" --help | sed -n '/^[Ss][Uu][Bb][Cc][Oo][Mm][Mm][A
 [[ -n $commands ]] || fail "vgazine-tool --help lists no subcommands"
 for c in $commands; do
   grep -q "vgazine-tool $c\b" "$work/tool.man" || fail "vgazine-tool(1) lacks the $c command"
-  for option in $("$bin/vgazine-tool" "$c" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do
+  for option in $("$bin/vgazine-tool" "$c" --help | sed -n 's/^  \(-[a-z],\)\{0,1\}\(--[a-z][a-z0-9-]*\).*/\2/p' | sort -u); do
     [[ $option == --help ]] && continue  # said once for all, in DESCRIPTION
     grep -q -- "$option" "$work/tool.man" || fail "vgazine-tool(1) lacks $c $option"
   done
