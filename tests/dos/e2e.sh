@@ -7,7 +7,8 @@
 # One DOSBox session runs RUN.BAT, which starts three programs in turn, with PROBE.COM (the
 # interrupt mask and the video mode) before and after each:
 #   VGAZINE.EXE  the title, Down, Down, Space (an article opened), Down (a line down), Down held
-#                (towards the end of the article), Esc (back to the menu), Esc (out);
+#                0.4 s, Up (a line back), Down held (to the end of the article's text), Esc (back
+#                to the menu), Esc (out);
 #   MASKED.EXE   the same program started with IRQ 1 already masked (mask BA): an instant tap of
 #                Down at rest, Space, Down held past the end of the article, Esc, Esc;
 #   SYNTH.EXE    an image in which article 18's 0xFF and the zeros behind it are line ends, so
@@ -149,9 +150,15 @@ x11_start 1024x768x24
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot reach the display $DISPLAY"
 export SDL_AUDIODRIVER=dummy
-x11_spawn sh -c 'cd "$1" && exec timeout 600 dosbox -conf "$1/dosbox.conf" -noconsole' sh "$work" \
-  >"$work/dosbox.log" 2>&1
-dosbox_pid=$spawned_pid
+start_dosbox() {
+  x11_spawn sh -c 'cd "$1" && exec timeout 600 dosbox -conf "$1/dosbox.conf" -noconsole' sh "$work" \
+    >"$work/dosbox.log" 2>&1
+  dosbox_pid=$spawned_pid
+}
+start_dosbox
+# Now and then, on a loaded machine, DOSBox cannot open the display it was given at its start
+# ("Can't init SDL"): then, and only then, it is started once more, before any program has run.
+restarted=""
 
 x() { timeout 30 "$@"; }
 
@@ -167,7 +174,15 @@ running() {
         return 0
       fi
     done
-    kill -0 "$dosbox_pid" 2>/dev/null || fail "DOSBox ended before $1 ran"
+    if ! kill -0 "$dosbox_pid" 2>/dev/null; then
+      if [[ -z $restarted && ! -e $work/c/BEFORE1.TXT ]] && grep -q "Can't init SDL" "$work/dosbox.log"; then
+        echo "DOSBox could not open the display at its start: $(grep "Can't init SDL" "$work/dosbox.log")"
+        restarted=yes
+        start_dosbox
+        continue
+      fi
+      fail "DOSBox ended before $1 ran"
+    fi
     sleep 0.1
   done
   fail "$1 did not start within 20 s"
@@ -299,6 +314,15 @@ tap Down
 capture 4-line
 # shellcheck disable=SC2086
 same_after 4-line $DOWN 1 13 4   # a line or a few: a text line is 4 retraces
+hold Down 0.4
+capture 4-down
+# shellcheck disable=SC2086
+same_after 4-down $DOWN 1 41 4
+tap Up
+capture 4-up
+# shellcheck disable=SC2086
+same_after 4-up $UP 1 13 4   # back by a line or a few: the page shifted down from its end
+cmp -s "$work/4-up.png" "$work/4-down.png" && fail "4-up: Up did not move the text"
 hold Down 9
 capture 5-held
 # shellcheck disable=SC2086
@@ -308,8 +332,8 @@ sleep 1
 capture 6-menu
 menu_tap 6-menu "$ESC"
 cmp -s "$work/6-menu.png" "$work/2-down.png" || fail "Esc did not bring back the menu as left"
-for a in 0-title 1-down 2-down 3-article 4-line 5-held; do
-  for b in 1-down 2-down 3-article 4-line 5-held; do
+for a in 0-title 1-down 2-down 3-article 4-line 4-down 5-held; do
+  for b in 1-down 2-down 3-article 4-line 4-down 5-held; do
     [[ $a < $b ]] || continue
     cmp -s "$work/$a.png" "$work/$b.png" && fail "$a and $b look the same: a step did nothing"
   done
