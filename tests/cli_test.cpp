@@ -20,15 +20,8 @@ namespace fs = std::filesystem;
 using test::scratch;
 using test::write_file;
 
-struct Output {
-  int code;
-  std::string text;  // stdout and stderr
-};
-
-Output tool(const std::string& args) {
-  const test::Run r = test::run_tool(args, "", test::Streams::together);
-  return {r.code, r.out};
-}
+using test::Output;
+using test::tool;
 
 TEST(Tool, ExitCodesAndMessages) {
   write_file(scratch() / "small.img", std::string(1000, 'x'));

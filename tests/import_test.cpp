@@ -30,15 +30,8 @@ using tools::RgbPicture;
 
 using test::scratch;
 
-struct ToolRun {
-  int code;
-  std::string text;
-};
-
-ToolRun tool(const std::string& args) {
-  const test::Run r = test::run_tool(args, "", test::Streams::together);
-  return {r.code, r.out};
-}
+using test::tool;
+using ToolRun = test::Output;
 
 // A sunset over hills with film grain: smooth ramps, a bright disc, hard edges and noise.
 RgbPicture photo(int w, int h) {

@@ -25,19 +25,9 @@ constexpr double kHz = 70.086;
 
 using test::scratch;
 
-struct ToolRun {
-  int code;
-  std::string text;
-};
-
-ToolRun shell(const std::string& command) {
-  const test::Run r = test::run_shell(command, "", test::Streams::together);
-  return {r.code, r.out};
-}
-
-ToolRun tool(const std::string& args) {
-  return shell(test::quoted(VGAZINE_TOOL) + " " + args);
-}
+using test::shell;
+using test::tool;
+using ToolRun = test::Output;
 
 // Opens the first article, scrolls down and up, goes back, scrolls the menu, opens the
 // second article and quits: palettes change, the page and the menu move.

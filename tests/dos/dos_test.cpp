@@ -15,6 +15,7 @@
 #include "content/layout.hpp"
 #include "dos/executable.hpp"
 #include "dos/program.hpp"
+#include "tests/support/run.hpp"
 #include "tests/support/scratch.hpp"
 
 namespace vgazine {
@@ -193,23 +194,13 @@ TEST(DosEdition, FileIdDizIsTenLinesOf45ColumnsInCodePage866) {
   EXPECT_NE(diz.find("\x92\x90\x88\x8D\x80\x84\x96\x80\x92\x9B\x89"), std::string::npos);
 }
 
-struct ToolRun {
-  int code;
-  std::string text;
-};
-
-ToolRun tool(const std::string& args, const fs::path& dir) {
-  const fs::path out = dir / "out.txt";
-  const std::string cmd =
-      std::string("'") + VGAZINE_TOOL + "' " + args + " > '" + out.string() + "' 2>&1";
-  const int status = std::system(cmd.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out)};
-}
+using test::tool;
+using ToolRun = test::Output;
 
 TEST(DosCommand, WritesTheExecutableAndRefusesAnImageWithErrorsUnlessForced) {
   const fs::path dir = test::fresh_folder("dos");
   const fs::path exe = dir / "VGAZINE.EXE";
-  ToolRun r = tool("dos -o '" + exe.string() + "'", dir);
+  ToolRun r = tool("dos -o '" + exe.string() + "'");
   ASSERT_EQ(r.code, 0) << r.text;
   EXPECT_NE(r.text.find("the program " + std::to_string(dos::program_size()) +
                         " of its block's 2032 bytes"),
@@ -227,23 +218,23 @@ TEST(DosCommand, WritesTheExecutableAndRefusesAnImageWithErrorsUnlessForced) {
   std::ofstream(bad_image, std::ios::binary)
       .write(reinterpret_cast<const char*>(bad.data()), static_cast<std::streamsize>(bad.size()));
   const fs::path out = dir / "BAD.EXE";
-  r = tool("dos --image '" + bad_image.string() + "' -o '" + out.string() + "'", dir);
+  r = tool("dos --image '" + bad_image.string() + "' -o '" + out.string() + "'");
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.text.find("article 26: no terminator 0xFF inside text block 5"), std::string::npos)
       << r.text;
   EXPECT_NE(r.text.find("--force"), std::string::npos) << r.text;
   EXPECT_FALSE(fs::exists(out));
-  r = tool("dos --force --image '" + bad_image.string() + "' -o '" + out.string() + "'", dir);
+  r = tool("dos --force --image '" + bad_image.string() + "' -o '" + out.string() + "'");
   EXPECT_EQ(r.code, 0) << r.text;
   EXPECT_EQ(fs::file_size(out), 479'632u);
 
   // Not an image; an output that cannot be written; the input as the output.
-  r = tool("dos --image '" + exe.string() + "' -o '" + (dir / "X.EXE").string() + "'", dir);
+  r = tool("dos --image '" + exe.string() + "' -o '" + (dir / "X.EXE").string() + "'");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.text.find("a content image is 479600 bytes"), std::string::npos) << r.text;
-  r = tool("dos -o '" + (dir / "no" / "such" / "X.EXE").string() + "'", dir);
+  r = tool("dos -o '" + (dir / "no" / "such" / "X.EXE").string() + "'");
   EXPECT_EQ(r.code, 2);
-  r = tool("dos --force --image '" + bad_image.string() + "' -o '" + bad_image.string() + "'", dir);
+  r = tool("dos --force --image '" + bad_image.string() + "' -o '" + bad_image.string() + "'");
   EXPECT_EQ(r.code, 2) << r.text;
   EXPECT_EQ(fs::file_size(bad_image), 479'600u);
   fs::remove_all(dir);

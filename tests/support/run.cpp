@@ -35,4 +35,13 @@ Run run_tool(const std::string& args, const std::string& input, Streams streams)
   return run_shell(quoted(VGAZINE_TOOL) + " " + args, input, streams);
 }
 
+Output shell(const std::string& command) {
+  const Run r = run_shell(command, "", Streams::together);
+  return {r.code, r.out};
+}
+
+Output tool(const std::string& args) {
+  return shell(quoted(VGAZINE_TOOL) + " " + args);
+}
+
 }  // namespace vgazine::test

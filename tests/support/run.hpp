@@ -21,6 +21,15 @@ Run run_shell(const std::string& command, const std::string& input = "",
 Run run_tool(const std::string& args, const std::string& input = "",
              Streams streams = Streams::apart);
 
+// A run's exit code and all it wrote, standard output and error together as they came.
+struct Output {
+  int code;
+  std::string text;
+};
+// vgazine-tool with `args`, and a shell command, as a user runs them at a terminal.
+Output tool(const std::string& args);
+Output shell(const std::string& command);
+
 // `text` as one shell word.
 std::string quoted(const std::string& text);
 
