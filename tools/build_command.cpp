@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "tools/commands.hpp"
 #include "tools/issue/issue.hpp"
@@ -13,6 +14,14 @@ namespace vgazine::tools {
 namespace {
 
 int run_build(const std::string& dir, const std::string& out, bool room) {
+  // No issue folder (or none with a manifest) is an input that is not there, as for room.
+  std::error_code ec;
+  const auto manifest = std::filesystem::path(dir) / "manifest.txt";
+  if (!std::filesystem::is_regular_file(manifest, ec)) {
+    std::cerr << "error: " << manifest.string()
+              << ": cannot read; give the folder of an issue's sources\n";
+    return kBadUse;
+  }
   const BuildResult r = build_issue(dir);
   if (room && r.manifest_read) {
     std::cout << format_room(r, (std::filesystem::path(dir) / "articles").string());

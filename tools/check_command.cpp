@@ -98,7 +98,10 @@ void add_check_command(CLI::App& app, int& code) {
     bool strict = false, all = false;
   };
   auto args = std::make_shared<Args>();
-  auto* check = app.add_subcommand("check", "print every finding of the content checker");
+  auto* check = app.add_subcommand(
+      "check",
+      "print the content checker's findings: a rule broken many times a few times per article "
+      "with a count of the rest (--all lists every one); exit 1 on an error");
   check
       ->add_option("IMAGE", args->path,
                    "content image, or an issue folder (built first; its report is made even "
