@@ -69,7 +69,16 @@ Output::Output(const std::string& path, const OutputOptions& options) : path_(pa
   standard_output_ = path == "-" && options.standard_output;
   if (!standard_output_) target_ = follow_links(path);
   struct stat st {};
-  const bool exists = standard_output_ ? ::fstat(1, &st) == 0 : ::stat(target_.c_str(), &st) == 0;
+  const bool exists = standard_output_ ? ::fstat(1, &st) == 0 : ::stat(path.c_str(), &st) == 0;
+  // A link whose end is no name (/dev/stdout: /proc/self/fd/1 stands for an open file or a
+  // pipe) is written through in place, into what it opens: a file renamed over the name it
+  // gives would leave the open file empty.
+  bool through_link = false;
+  if (exists && !standard_output_) {
+    struct stat end {};
+    through_link =
+        ::stat(target_.c_str(), &end) != 0 || end.st_dev != st.st_dev || end.st_ino != st.st_ino;
+  }
   if (exists) {
     const FileId id{st.st_dev, st.st_ino};
     for (const auto& input : options.inputs) {
@@ -89,10 +98,10 @@ Output::Output(const std::string& path, const OutputOptions& options) : path_(pa
   if (exists && S_ISDIR(st.st_mode)) {
     throw std::runtime_error(path + ": is a folder; give a file name to write");
   }
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (exists && (!S_ISREG(st.st_mode) || through_link)) {
     // A device, a FIFO: written into, never replaced by a file.
     in_place_ = true;
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | (through_link ? O_TRUNC : 0));
     if (fd_ < 0) {
       const int error = errno;
       throw std::runtime_error(path + ": cannot write into " + kind_of(st.st_mode) + " (" +

@@ -183,6 +183,41 @@ TEST(FileOutput, WritesWholeFilesAndNeverReplacesWhatIsNotOne) {
   ::umask(old_mask);
 }
 
+// A link to /proc/self/fd/1, as /dev/stdout is (a link of the scratch folder's own, so that a
+// fault replaces nothing of the system's): what is written reaches the command's standard output,
+// whether that is a pipe or a file the shell opened, and the link stays a link.
+TEST(FileOutput, ALinkToStandardOutputWritesIntoWhatItOpens) {
+  const Scratch s;
+  fs::create_symlink("/proc/self/fd/1", s / "stdout");
+  put(s / "redirected", "old and longer than what comes");
+  const int to_file = in_child([&] {
+    const int fd = ::open((s / "redirected").c_str(), O_WRONLY | O_TRUNC);
+    if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(3);
+    fileio::write_output(s / "stdout", "through the file");
+    ::_exit(0);
+  });
+  EXPECT_EQ(to_file, 0);
+  EXPECT_EQ(get(s / "redirected"), "through the file");
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const int to_pipe = in_child([&] {
+    if (::dup2(pipe_fds[1], 1) < 0) ::_exit(3);
+    fileio::write_output(s / "stdout", "through the pipe");
+    ::_exit(0);
+  });
+  ::close(pipe_fds[1]);
+  char got[64] = {};
+  EXPECT_EQ(::read(pipe_fds[0], got, sizeof got - 1), 16);
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(to_pipe, 0);
+  EXPECT_STREQ(got, "through the pipe");
+  EXPECT_TRUE(fs::is_symlink(s / "stdout"));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(s.dir())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"redirected", "stdout"}));
+}
+
 TEST(FileOutput, AFailureNamesItsReasonAndKeepsTheOldFile) {
   const Scratch s;
   put(s / "input", "the input");
@@ -190,6 +225,11 @@ TEST(FileOutput, AFailureNamesItsReasonAndKeepsTheOldFile) {
   fs::create_symlink("input", s / "soft");
   fs::create_directory(s / "folder");
   const fileio::OutputOptions reads_input{false, {s / "input"}};
+  // The full device's numbers in a node of the scratch folder (as root), so that a fault could
+  // replace only that; /dev/full itself where no node can be made.
+  const std::string full = ::mknod((s / "full").c_str(), S_IFCHR | 0666, ::makedev(1, 7)) == 0
+                               ? s / "full"
+                               : "/dev/full";
   struct Case {
     const char* name;
     std::string path;
@@ -202,7 +242,7 @@ TEST(FileOutput, AFailureNamesItsReasonAndKeepsTheOldFile) {
       {"a symbolic link to the input", s / "soft", reads_input, "is also an input of this command"},
       {"a folder", s / "folder", {}, "is a folder; give a file name to write"},
       {"a missing folder", s / "none/out", {}, "none/out: cannot write (No such file"},
-      {"a full device", "/dev/full", {}, "/dev/full: cannot write (No space left on device)"},
+      {"a full device", full, {}, full + ": cannot write (No space left on device)"},
       {"an empty name", "", {}, "an empty name"},
   };
   for (const auto& c : cases) {
@@ -223,7 +263,8 @@ TEST(FileOutput, AFailureNamesItsReasonAndKeepsTheOldFile) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(get(s / "old"), "the old file");
-  EXPECT_EQ(others(s.dir(), {"input", "hard", "soft", "folder", "old"}),
+  EXPECT_TRUE(fs::is_character_file(full));
+  EXPECT_EQ(others(s.dir(), {"input", "hard", "soft", "folder", "old", "full"}),
             std::vector<std::string>{});
 }
 
