@@ -1,5 +1,6 @@
 // vgazine-tool as a user runs it: exit codes, messages and the files it writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,24 @@ TEST(Tool, ExitCodesAndMessages) {
     EXPECT_NE(o.text.find(c.expected), std::string::npos) << c.name << "\n" << o.text;
   }
   EXPECT_TRUE(fs::exists(scratch() / "s.png"));
+}
+
+// An output named by a FIFO (or a device) is refused and left as it is, never replaced by a file;
+// an output in a missing folder is named in the message, not its temporary.
+TEST(Tool, OutputsAreFilesAndMessagesNameThem) {
+  const auto dir = test::fresh_folder("outputs");
+  const auto fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  for (const std::string c : {"shot --at 5 -o ", "font -o ", "image -o "}) {
+    const auto r = test::run_tool(c + test::quoted(fifo.string()));
+    EXPECT_EQ(r.code, 2) << c << r.out;
+    EXPECT_NE(r.err.find(fifo.string() + ": is not a regular file"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << c;
+    const auto missing = (dir / "no-folder" / "a.png").string();
+    const auto m = test::run_tool(c + test::quoted(missing));
+    EXPECT_EQ(m.code, 2) << c;
+    EXPECT_NE(m.err.find(missing + ": cannot write"), std::string::npos) << c << m.err;
+  }
 }
 
 TEST(Tool, OutputThatCannotBeWrittenIsAFailure) {

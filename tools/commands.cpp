@@ -83,6 +83,12 @@ OutputFile::OutputFile(fs::path target)
   if (fs::is_directory(target_, ec)) {
     throw std::runtime_error(target_.string() + ": is a folder; give a file name to write");
   }
+  // A device, a FIFO or a socket is never replaced by the file renamed onto it.
+  if (fs::exists(target_, ec) && !fs::is_regular_file(target_, ec)) {
+    throw std::runtime_error(target_.string() +
+                             ": is not a regular file (a device, FIFO or socket); give a file "
+                             "name to write");
+  }
 }
 
 OutputFile::~OutputFile() {
@@ -161,10 +167,8 @@ std::optional<content::Image> load_image_or_embedded(const std::string& path, bo
 }
 
 void write_frame_png(const std::string& path, const sim::Frame& frame, int scale) {
-  OutputFile out(path);
-  pixels::write_rgb_png(out.temporary(), 320 * scale, 200 * scale,
-                        frontend::frame_to_rgb(frame.vram, frame.dac, scale));
-  out.commit();
+  write_binary(path, pixels::encode_rgb_png(320 * scale, 200 * scale,
+                                            frontend::frame_to_rgb(frame.vram, frame.dac, scale)));
 }
 
 }  // namespace vgazine::tools

@@ -122,9 +122,7 @@ void add_font_command(CLI::App& app, int& code) {
       const LabelAlphabet labels = parse_label_alphabet(text, name);
       const content::Image embedded(content::embedded_issue());
       const auto rgb = draw_font_sheet(font_of(*image), labels, font_of(embedded));
-      OutputFile out(args->out);
-      pixels::write_rgb_png(out.temporary(), kSheetWidth, kSheetHeight, rgb);
-      out.commit();
+      write_binary(args->out, pixels::encode_rgb_png(kSheetWidth, kSheetHeight, rgb));
       const auto own = std::count_if(labels.forms.begin(), labels.forms.end(),
                                      [](const auto& f) { return f.has_value(); });
       std::cout << "wrote " << args->out << ": " << kSheetWidth << " x " << kSheetHeight
