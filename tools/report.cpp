@@ -137,10 +137,13 @@ std::optional<std::string> quoted_line(std::span<const std::uint8_t> bytes,
 // "12.txt, line 2, column 9: ..." of a build error: the source line, from the folder.
 std::optional<std::string> source_line(const std::filesystem::path& folder,
                                        const std::string& error) {
-  char file[64];
+  // The file's name runs to the first comma, however long the folder's path is.
+  const std::size_t comma = error.find(',');
   int line = 0;
-  if (std::sscanf(error.c_str(), "%63[^,], line %d", file, &line) != 2 || line < 1)
+  if (comma == std::string::npos || std::sscanf(error.c_str() + comma, ", line %d", &line) != 1 ||
+      line < 1)
     return std::nullopt;
+  const std::string file = error.substr(0, comma);
   for (const auto& where : {folder / "articles" / file, folder / file}) {
     try {
       const std::string text = fileio::read_text(where.string(), kMaxTextBytes);
