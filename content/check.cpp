@@ -16,12 +16,22 @@ namespace vgazine::content {
 
 using checks::cat;
 
-std::vector<Finding> check_image(std::span<const std::uint8_t> bytes, int per_kind) {
+std::string article_name(int k, ArticleTitles titles) {
+  std::string name = cat("article ", k + 1);
+  if (k >= 0 && static_cast<std::size_t>(k) < titles.size() &&
+      !titles[static_cast<std::size_t>(k)].empty()) {
+    name += cat(" (", titles[static_cast<std::size_t>(k)], ")");
+  }
+  return name;
+}
+
+std::vector<Finding> check_image(std::span<const std::uint8_t> bytes, int per_kind,
+                                 ArticleTitles titles) {
   if (bytes.size() != kImageSize) {
     return {{Level::error, Rule::image_size, -1,
              cat("image: ", bytes.size(), " bytes, a content image is ", kImageSize, " bytes")}};
   }
-  checks::Report report(per_kind);
+  checks::Report report(per_kind, titles);
   checks::check_pictures(bytes, report);
   checks::check_working_areas(bytes, report);
   checks::check_texts(bytes, report);
@@ -67,7 +77,7 @@ std::string describe(const Finding& finding) {
   std::string s = (finding.level == Level::error ? "error: " : "warning: ") + finding.message;
   if (finding.more > 0) {
     s += cat(" (and ", finding.more, " more like this",
-             finding.article >= 0 ? cat(" in article ", finding.article) : std::string(), ")");
+             finding.article >= 0 ? " in " + article_name(finding.article) : std::string(), ")");
   }
   return s;
 }

@@ -36,16 +36,27 @@ inline constexpr std::size_t kRuleCount = 14;
 struct Finding {
   Level level;
   Rule rule;
-  int article;  // -1 when the finding is not about one article
+  int article;  // the index 0..26, -1 when the finding is not about one article
   std::string message;
   int more = 0;  // further findings of this rule in this article, not listed one by one
 };
 
+// The articles' titles (UTF-8, as the menu shows them), for the messages that name an article:
+// none, or one per article in order (an empty one is left out). content/ cannot read them from
+// the menu strip's pixels; the tools can, and pass them in.
+using ArticleTitles = std::span<const std::string>;
+
+// How a message names article `k` (0..26): counted from 1, as the reader's menu and the browser
+// page count them, with its title when there is one: "article 18 (ЮМОР)", else "article 18".
+std::string article_name(int k, ArticleTitles titles = {});
+
 // Checks any byte array as a content image. Warnings mark what the reader still shows as laid
 // out through its bounded handling (a line over 64 characters); everything else is an error.
 // With `per_kind` above 0, a rule is listed at most that many times per article, and the last
-// one listed counts the rest in `more`; 0 lists every finding.
-std::vector<Finding> check_image(std::span<const std::uint8_t> bytes, int per_kind = 0);
+// one listed counts the rest in `more`; 0 lists every finding. Messages name articles by
+// article_name with `titles`.
+std::vector<Finding> check_image(std::span<const std::uint8_t> bytes, int per_kind = 0,
+                                 ArticleTitles titles = {});
 
 // The two file names in the data group's 15 reserved bytes: each a run of printable ASCII
 // characters other than the space, ended by a NUL; zero bytes may follow the second. Nothing

@@ -120,15 +120,17 @@ void PageCheck::run(int k, std::span<const std::uint8_t> text, Report& report) {
     ++line_of_pos;
   }
   if (bad > 0) {
-    report.error(cat("article ", k, ", ", first, ": the 22 lines of the page from here need more ",
-                     "than the 1,452 bytes of line_window (", bad,
-                     bad == 1 ? " position" : " positions", " that Up and Down reach)"),
-                 k);
+    report.error(
+        cat(report.article(k), ", ", first, ": the 22 lines of the page from here need more ",
+            "than the 1,452 bytes of line_window (", bad, bad == 1 ? " position" : " positions",
+            " that Up and Down reach)"),
+        k);
   }
   if (pos + 1 >= t_.size() || t_[pos] != kNUL || t_[pos + 1] != kNUL) {
-    report.error(cat("article ", k, ": Down runs to the end of the text area without finding two ",
-                     "zero bytes after the text"),
-                 k);
+    report.error(
+        cat(report.article(k), ": Down runs to the end of the text area without finding two ",
+            "zero bytes after the text"),
+        k);
   }
   std::fill_n(area_.begin(), zeros_from_, std::uint8_t{0});
 }

@@ -138,7 +138,7 @@ class PictureCheck {
       const bool cap = blk < 2 || blk >= kStripBlocks - 2;
       const std::string name =
           cap ? cat("menu_strip: ", blk < 2 ? "top" : "bottom", " cap (block ", blk, ")")
-              : cat("menu_strip: label of article ", blk - 2, " (block ", blk, ")");
+              : cat("menu_strip: label of ", report_.article(blk - 2), " (block ", blk, ")");
       PixelRule colours(report_, cap ? name + ": colour other than 0, 2, 3, 4, 7, 8, 9, 15"
                                      : name + ": colour other than 0 and 14");
       PixelRule margin(report_, name + ": ink in row 0 or 7 of the label");

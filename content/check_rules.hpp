@@ -88,7 +88,9 @@ inline std::size_t skip_plain(std::span<const std::uint8_t> text, std::size_t i)
 // their messages are never made.
 class Report {
  public:
-  explicit Report(int per_kind) : per_kind_(per_kind) {}
+  Report(int per_kind, ArticleTitles titles) : per_kind_(per_kind), titles_(titles) {}
+  // "article 18 (ЮМОР)" for index 17: see article_name.
+  std::string article(int k) const { return article_name(k, titles_); }
   void error(std::string m, int article = -1, Rule rule = Rule::other) {
     out.push_back({Level::error, rule, article, std::move(m)});
   }
@@ -111,6 +113,7 @@ class Report {
     std::size_t last = 0;
   };
   int per_kind_;
+  ArticleTitles titles_;
   std::array<std::array<Seen, kArticleCount + 1>, kRuleCount> seen_{};
 };
 

@@ -26,8 +26,8 @@ class TextCheck {
       if (slot.text_block != b) continue;
       const std::size_t start = slot.offset;
       if (start > 0 && data[start - 1] != kTerminator) {
-        report_.error(cat("article ", k, ": the byte before its start (offset ", hex4(slot.offset),
-                          " of ", blk.name, ") is ", hex2(data[start - 1]),
+        report_.error(cat(report_.article(k), ": the byte before its start (offset ",
+                          hex4(slot.offset), " of ", blk.name, ") is ", hex2(data[start - 1]),
                           ", not the previous article's terminator"),
                       k);
       }
@@ -36,14 +36,15 @@ class TextCheck {
           found ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data.data())
                 : data.size();
       if (!found) {
-        report_.error(cat("article ", k, ": no terminator 0xFF inside ", blk.name), k);
+        report_.error(cat(report_.article(k), ": no terminator 0xFF inside ", blk.name), k);
       } else if (!is_last_in_block(k)) {
         const std::size_t next = kArticleSlots[static_cast<std::size_t>(k) + 1].offset;
         if (end + 1 != next) {
-          report_.error(cat("article ", k, ": its terminator is at offset ",
-                            hex4(static_cast<unsigned>(end)), " of ", blk.name, ", but article ",
-                            k + 1, " starts at ", hex4(static_cast<unsigned>(next))),
-                        k);
+          report_.error(
+              cat(report_.article(k), ": its terminator is at offset ",
+                  hex4(static_cast<unsigned>(end)), " of ", blk.name, ", but ",
+                  report_.article(k + 1), " starts at ", hex4(static_cast<unsigned>(next))),
+              k);
         }
       } else {
         std::size_t nonzero = 0;
@@ -63,7 +64,7 @@ class TextCheck {
   }
 
   void check_article(int k, std::span<const std::uint8_t> text) {
-    const std::string name = cat("article ", k);
+    const std::string name = report_.article(k);
     if (text.size() > field::text_body_size) {
       report_.error(cat(name, ": ", text.size(), " bytes, the text area holds at most 60,000"), k);
     }
@@ -80,7 +81,7 @@ class TextCheck {
     auto end_of_line = [&] {
       if (cells > kLineCells) {
         report_.repeated(Level::warning, Rule::long_line, k, [&] {
-          return cat("article ", k, ", line ", line, ": ", cells, " characters, at most 64");
+          return cat(report_.article(k), ", line ", line, ": ", cells, " characters, at most 64");
         });
       }
       cells = 0;
@@ -94,8 +95,9 @@ class TextCheck {
       } else if (b == kCR) {
         end_of_line();
         if (i + 1 >= text.size() || text[i + 1] != kLF) {
-          report_.repeated(Level::error, Rule::cr_without_lf, k,
-                           [&] { return cat("article ", k, ", line ", line, ": CR without LF"); });
+          report_.repeated(Level::error, Rule::cr_without_lf, k, [&] {
+            return cat(report_.article(k), ", line ", line, ": CR without LF");
+          });
         }
         ++line;
         i += 2;
@@ -106,13 +108,13 @@ class TextCheck {
           if (eaten == kNUL) {
             if (i + 2 < text.size()) {
               report_.repeated(Level::error, Rule::nul_pair, k, [&] {
-                return cat("article ", k, ", line ", line, ": two NUL bytes in a row end the ",
+                return cat(report_.article(k), ", line ", line, ": two NUL bytes in a row end the ",
                            "text for Up and Down; what follows cannot be reached");
               });
             }
           } else if (eaten < 0x20) {
             report_.repeated(Level::error, Rule::nul_control, k, [&] {
-              return cat("article ", k, ", line ", line, ": NUL followed by ", hex2(eaten),
+              return cat(report_.article(k), ", line ", line, ": NUL followed by ", hex2(eaten),
                          "; the byte after a NUL is dropped unseen");
             });
           }
@@ -120,12 +122,13 @@ class TextCheck {
         i += 2;
       } else {
         if (b == kLF) {
-          report_.repeated(Level::error, Rule::lf_without_cr, k,
-                           [&] { return cat("article ", k, ", line ", line, ": LF without CR"); });
+          report_.repeated(Level::error, Rule::lf_without_cr, k, [&] {
+            return cat(report_.article(k), ", line ", line, ": LF without CR");
+          });
         } else if (b < 0x20) {
           report_.repeated(Level::error, Rule::control_byte, k, [&] {
-            return cat("article ", k, ", line ", line, ", column ", cells + 1, ": control byte ",
-                       hex2(b), " (shown as a blank cell)");
+            return cat(report_.article(k), ", line ", line, ", column ", cells + 1,
+                       ": control byte ", hex2(b), " (shown as a blank cell)");
           });
         }
         ++cells;

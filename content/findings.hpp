@@ -18,8 +18,8 @@ inline constexpr int kShownPerRule = 3;
 enum class Shown { few, all };
 
 inline std::vector<Finding> findings_shown(std::span<const std::uint8_t> bytes,
-                                           Shown shown = Shown::few) {
-  return check_image(bytes, shown == Shown::all ? 0 : kShownPerRule);
+                                           Shown shown = Shown::few, ArticleTitles titles = {}) {
+  return check_image(bytes, shown == Shown::all ? 0 : kShownPerRule, titles);
 }
 
 }  // namespace vgazine::content

@@ -116,9 +116,9 @@ TEST(BuildArticle, RefusesBadSourcesWithTheirMessages) {
          l.push_back("12345");
          return l;
        }(),
-       "13.txt: 3456 bytes, the slot of article 13 holds 3449: cut 7 bytes"},
+       "13.txt: 3456 bytes, the slot of article 14 holds 3449: cut 7 bytes"},
       {"too short", lines_building_to(slot - 100, Ending::crlf_nul),
-       "13.txt: 3349 bytes, the slot of article 13 holds 3449: add 61 to 100 bytes"},
+       "13.txt: 3349 bytes, the slot of article 14 holds 3449: add 61 to 100 bytes"},
       {"empty", {}, "13.txt: empty"},
   };
   for (const auto& c : cases) {
@@ -241,7 +241,7 @@ TEST_F(IssueFolder, UndeclaredLongLineIsRefused) {
   write("manifest.txt", manifest);
   const auto r = tools::build_issue(dir);
   EXPECT_FALSE(r.image);
-  EXPECT_TRUE(has_error(r, "undeclared warning: article 17, line ")) << first_error(r);
+  EXPECT_TRUE(has_error(r, "undeclared warning: article 18 (ЮМОР), line ")) << first_error(r);
 }
 
 TEST_F(IssueFolder, BadSourcesAreRefused) {

@@ -129,13 +129,13 @@ const std::vector<BrokenCase>& broken_cases() {
       {"header background not black", [](Image& i) { i.viewer_palette()[49 * 3] = 1; },
        "viewer_palette: entry 49, the header background, is (1, 0, 0), must be (0, 0, 0)"},
       {"strip colour 12 in a label", [](Image& i) { i.menu_strip()[3 * 640 + 2 * 80 + 7] = 12; },
-       "menu_strip: label of article 1 (block 3): colour other than 0 and 14: 1 pixel, the first "
+       "menu_strip: label of article 2 (block 3): colour other than 0 and 14: 1 pixel, the first "
        "at (7, 26) is colour 12"},
       {"label ink in row 0", [](Image& i) { i.menu_strip()[5 * 640 + 40] = 14; },
-       "menu_strip: label of article 3 (block 5): ink in row 0 or 7 of the label: 1 pixel, the "
+       "menu_strip: label of article 4 (block 5): ink in row 0 or 7 of the label: 1 pixel, the "
        "first at (40, 40)"},
       {"label ink in row 7", [](Image& i) { i.menu_strip()[28 * 640 + 7 * 80 + 1] = 14; },
-       "menu_strip: label of article 26 (block 28): ink in row 0 or 7 of the label"},
+       "menu_strip: label of article 27 (block 28): ink in row 0 or 7 of the label"},
       {"cap colour", [](Image& i) { i.menu_strip()[30 * 640 + 3] = 14; },
        "menu_strip: bottom cap (block 30): colour other than 0, 2, 3, 4, 7, 8, 9, 15: 1 pixel, the "
        "first at (3, 240) is colour 14"},
@@ -175,9 +175,9 @@ const std::vector<BrokenCase>& broken_cases() {
          auto b = i.text_block(5);
          std::fill(b.begin() + 0x2CFB, b.end(), 'x');
        },
-       "article 26: no terminator 0xFF inside text block 5"},
+       "article 27: no terminator 0xFF inside text block 5"},
       {"early terminator", [](Image& i) { i.text_block(1)[100] = 0xFF; },
-       "article 0: its terminator is at offset 0x0064 of text block 1, but article 1 starts at "
+       "article 1: its terminator is at offset 0x0064 of text block 1, but article 2 starts at "
        "0x05CB"},
       // The last article of a block ends within its final paragraph: 16 bytes after its
       // terminator are one too many.
@@ -196,31 +196,31 @@ const std::vector<BrokenCase>& broken_cases() {
        },
        "text block 3: 1 non-zero bytes after its last terminator"},
       {"first line not empty", [](Image& i) { i.text_block(2)[0x1AC0] = 'X'; },
-       "article 7: does not begin with CR LF (its first line must be empty)"},
+       "article 8: does not begin with CR LF (its first line must be empty)"},
       {"CR without LF", [](Image& i) { put_article(i, 2, article_text(2, {"ab\rcd"})); },
-       "article 2, line 2: CR without LF"},
+       "article 3, line 2: CR without LF"},
       {"LF without CR", [](Image& i) { put_article(i, 3, article_text(3, {"ab\ncd"})); },
-       "article 3, line 2: LF without CR"},
+       "article 4, line 2: LF without CR"},
       {"control byte",
        [](Image& i) {
          put_article(i, 4, article_text(4, {"x", "ab\tcd"}));
        },
-       "article 4, line 3, column 3: control byte 0x09 (shown as a blank cell)"},
+       "article 5, line 3, column 3: control byte 0x09 (shown as a blank cell)"},
       {"two NULs inside the text",
        [](Image& i) { put_article(i, 8, article_text(8, {std::string("ab\0\0cd", 6)})); },
-       "article 8, line 2: two NUL bytes in a row end the text for Up and Down"},
+       "article 9, line 2: two NUL bytes in a row end the text for Up and Down"},
       {"long line is a warning",
        [](Image& i) {
          put_article(i, 17, article_text(17, {"x", std::string(65, '-')}));
        },
-       "article 17, line 3: 65 characters, at most 64", Level::warning},
+       "article 18, line 3: 65 characters, at most 64", Level::warning},
       {"22 full lines plus one byte",
        [](Image& i) {
          std::vector<std::string> lines(21, std::string(64, 'w'));
          lines.push_back(std::string(65, 'w'));
          put_article(i, 12, article_text(12, lines));
        },
-       "article 12, line 2: the 22 lines of the page from here need more than the 1,452 bytes of "
+       "article 13, line 2: the 22 lines of the page from here need more than the 1,452 bytes of "
        "line_window"},
   };
   return cases;
@@ -248,10 +248,41 @@ TEST(Checker, ArticleOverTheTextAreaIsAnError) {
   b[b.size() - 1] = 0xFF;
   const auto findings = check_image(img.bytes());
   const std::string all = all_messages(findings);
-  EXPECT_NE(all.find("article 0: 62319 bytes, the text area holds at most 60,000"),
+  EXPECT_NE(all.find("article 1: 62319 bytes, the text area holds at most 60,000"),
             std::string::npos)
       << all;
-  EXPECT_NE(all.find("article 0: Down runs to the end of the text area"), std::string::npos) << all;
+  EXPECT_NE(all.find("article 1: Down runs to the end of the text area"), std::string::npos) << all;
+}
+
+// Articles are named as a person counts them, from 1, with their titles when the caller has
+// them; the finding's own index stays 0..26.
+TEST(Checker, MessagesNameArticlesFromOneWithTheirTitles) {
+  struct Case {
+    int k;
+    std::vector<std::string> titles;
+    std::string name;
+  };
+  const std::vector<std::string> some(kArticleCount, "");
+  std::vector<std::string> titled = some;
+  titled[0] = "ОТ РЕДАКЦИИ", titled[17] = "ЮМОР", titled[26] = "В СЛЕДУЮЩЕМ";
+  for (const Case& c :
+       {Case{0, {}, "article 1"}, Case{17, {}, "article 18"}, Case{26, {}, "article 27"},
+        Case{0, titled, "article 1 (ОТ РЕДАКЦИИ)"}, Case{17, titled, "article 18 (ЮМОР)"},
+        Case{26, titled, "article 27 (В СЛЕДУЮЩЕМ)"}, Case{5, titled, "article 6"},
+        Case{17, {"ОДИН"}, "article 18"}}) {
+    EXPECT_EQ(article_name(c.k, c.titles), c.name);
+  }
+
+  Image img = make_valid_image();
+  put_article(img, 17, article_text(17, {"x", std::string(65, '-')}));
+  const auto plain = check_image(img.bytes());
+  const auto named = check_image(img.bytes(), 0, titled);
+  ASSERT_EQ(plain.size(), 1u) << all_messages(plain);
+  ASSERT_EQ(named.size(), 1u) << all_messages(named);
+  EXPECT_EQ(plain[0].article, 17);
+  EXPECT_EQ(named[0].article, 17);
+  EXPECT_EQ(plain[0].message, "article 18, line 3: 65 characters, at most 64");
+  EXPECT_EQ(named[0].message, "article 18 (ЮМОР), line 3: 65 characters, at most 64");
 }
 
 TEST(Checker, ARuleBrokenManyTimesIsListedAFewTimesPerArticleWithTheRestCounted) {
@@ -287,7 +318,7 @@ TEST(Checker, ARuleBrokenManyTimesIsListedAFewTimesPerArticleWithTheRestCounted)
   });
   ASSERT_NE(pairs, zero.end());
   EXPECT_NE(describe(*pairs).find(" (and " + std::to_string(pairs->more) +
-                                  " more like this in article 0)"),
+                                  " more like this in article 1)"),
             std::string::npos);
 }
 
@@ -369,7 +400,7 @@ TEST(Checker, PageRuleAgreesWithAWalkOfEveryReachablePage) {
       EXPECT_EQ(pages, "");
     } else {
       ++overflowing;
-      EXPECT_EQ(pages, "article " + std::to_string(k) + ", line " +
+      EXPECT_EQ(pages, "article " + std::to_string(k + 1) + ", line " +
                            std::to_string(want.first_line) +
                            ": the 22 lines of the page from here need more than the 1,452 bytes "
                            "of line_window (" +

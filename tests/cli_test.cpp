@@ -45,7 +45,7 @@ TEST(Tool, ExitCodesAndMessages) {
       {"image", "image -o " + img, 0, ""},
       {"check the shipped issue", "check " + img, 0, "0 errors, 1 warning"},
       {"check --strict fails on the warning", "check --strict " + img, 1,
-       "warning: article 17, line"},
+       "warning: article 18 (ЮМОР), line"},
       {"check --strict on the issue folder: its manifest declares the warning",
        "check --strict " VGAZINE_SOURCE_DIR "/issue", 0, "(declared intended in "},
       {"check a wrong-sized file", "check " + small, 2,
@@ -141,11 +141,11 @@ TEST(Tool, AnImageFullOfErrorsIsSummedUpAndNotExtracted) {
   write_file(zero, std::string(479'600, '\0'));
   const Output few = tool("check " + zero.string());
   EXPECT_EQ(few.code, 1);
-  EXPECT_NE(few.text.find("error: article 0, line 1: two NUL bytes in a row end the text for Up "
+  EXPECT_NE(few.text.find("error: article 1, line 1: two NUL bytes in a row end the text for Up "
                           "and Down; what follows cannot be reached (and "),
             std::string::npos)
       << few.text.substr(0, 2000);
-  EXPECT_NE(few.text.find("more like this in article 0)"), std::string::npos);
+  EXPECT_NE(few.text.find("more like this in article 1)"), std::string::npos);
   EXPECT_NE(few.text.find("(--all lists every finding)"), std::string::npos);
   EXPECT_EQ(few.text.find("warning: article"), std::string::npos);  // errors are labelled errors
   const auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
@@ -159,7 +159,7 @@ TEST(Tool, AnImageFullOfErrorsIsSummedUpAndNotExtracted) {
   // sim prints the same findings on stderr, labelled alike, and runs the image.
   const Output sim = tool("sim --image " + zero.string());
   EXPECT_EQ(sim.code, 0) << sim.text.substr(0, 2000);
-  EXPECT_NE(sim.text.find("error: " + zero.string() + ": article 0, line 1: two NUL"),
+  EXPECT_NE(sim.text.find("error: " + zero.string() + ": article 1, line 1: two NUL"),
             std::string::npos);
   EXPECT_LT(lines(sim.text), 400);
 

@@ -151,7 +151,7 @@ TEST(Report, ShippedIssueAndFilesItCannotRead) {
   const fs::path page = scratch() / "issue.html";
   ASSERT_EQ(tool("check " + img.string() + " --report " + page.string()), 0);
   const std::string html = read_file(page);
-  EXPECT_NE(html.find(">0 ОТ РЕДАКЦИИ</span>"), std::string::npos);
+  EXPECT_NE(html.find(">1 ОТ РЕДАКЦИИ</span>"), std::string::npos);
   EXPECT_NE(html.find("0 errors, 1 warning"), std::string::npos);
   EXPECT_EQ(count(html, "<li class=\"warning\">"), 1);
 
@@ -268,7 +268,7 @@ TEST(Report, GroupsAFloodOfFindingsAsCheckDoes) {
   const std::string page = read_file(page_path);
   EXPECT_LT(page.size(), 1'000'000u);
   EXPECT_EQ(count(page, "<li class="), static_cast<int>(few.size()));
-  EXPECT_NE(page.find("more like this in article 0)"), std::string::npos);
+  EXPECT_NE(page.find("more like this in article 1)"), std::string::npos);
 }
 
 }  // namespace

@@ -22,8 +22,10 @@ using test::run_tool;
 using test::write_file;
 
 // The report's line for one article.
+// The row of article `article` (0..26), which room numbers as a person counts, from 1.
 std::string line_of(const std::string& report, int article) {
-  const std::string start = (article < 10 ? "      " : "     ") + std::to_string(article) + "  ";
+  const int shown = article + 1;
+  const std::string start = (shown < 10 ? "      " : "     ") + std::to_string(shown) + "  ";
   for (std::size_t at = 0, nl; (nl = report.find('\n', at)) != std::string::npos; at = nl + 1) {
     if (report.compare(at, start.size(), start) == 0) return report.substr(at, nl - at);
   }
@@ -129,7 +131,7 @@ TEST_F(Room, StrictCheckPassesOnTheWarningsTheManifestDeclares) {
       {"the summary counts the declared", "check --manifest " + manifest + " " + image, 0,
        "0 errors, 1 warning (1 declared in the manifest)", ""},
       {"--strict without a manifest stays strict", "check --strict " + image, 1,
-       "warning: article 17, line", ""},
+       "warning: article 18 (ЮМОР), line", ""},
       {"a manifest that allows none",
        "check --strict --manifest " + (dir_ / "none.txt").string() + " " + image, 1,
        "0 errors, 1 warning\n", ""},

@@ -120,13 +120,14 @@ TEST(TextOut, HeadingsReadTheLabelsInTheirScript) {
     int article;
     std::string heading;
   };
-  for (const Case& c : {Case{0, "== 0 ОТ РЕДАКЦИИ =="}, Case{3, "== 3 РЕЖИМ 13H =="},
-                        Case{9, "== 9 КОДИРОВКА 866 =="}, Case{15, "== 15 ПАМЯТЬ DOS =="},
-                        Case{23, "== 23 СЕТИ И BBS =="}, Case{26, "== 26 В СЛЕДУЮЩЕМ =="}}) {
+  // Numbered as the menu counts them, from 1.
+  for (const Case& c : {Case{0, "== 1 ОТ РЕДАКЦИИ =="}, Case{3, "== 4 РЕЖИМ 13H =="},
+                        Case{9, "== 10 КОДИРОВКА 866 =="}, Case{15, "== 16 ПАМЯТЬ DOS =="},
+                        Case{23, "== 24 СЕТИ И BBS =="}, Case{26, "== 27 В СЛЕДУЮЩЕМ =="}}) {
     EXPECT_EQ(tools::article_heading(shipped, c.article), c.heading + "\n");
   }
   // Labels that are not text in the image's font leave the number alone.
-  EXPECT_EQ(tools::article_heading(testing::make_valid_image(), 4), "== 4 ==\n");
+  EXPECT_EQ(tools::article_heading(testing::make_valid_image(), 4), "== 5 ==\n");
 }
 
 TEST(TextOut, PlainJoinsProseAndKeepsListings) {
@@ -199,12 +200,14 @@ TEST(TextOut, CommandWritesOneArticleOrAll) {
     return r.code;
   };
   ASSERT_EQ(
-      run("--image " + (dir / "s.img").string() + " --article 7 -o " + (dir / "7.txt").string()), 0)
+      run("--image " + (dir / "s.img").string() + " --article 8 -o " + (dir / "7.txt").string()), 0)
       << log;
   const auto seven = read_file(dir / "7.txt");
   EXPECT_EQ(seven.substr(0, 15), "\nfirst\n\nsecond\n");
   EXPECT_EQ(seven, tools::article_as_text(tools::article_bytes(synthetic, 7)));
-  EXPECT_NE(log.find("wrote "), std::string::npos);
+  // --article counts as the menu does: 8 is the eighth article, index 7.
+  EXPECT_NE(log.find("wrote " + (dir / "7.txt").string() + ": article 8, "), std::string::npos)
+      << log;
 
   ASSERT_EQ(run("-o " + (dir / "all.txt").string()), 0) << log;
   const content::Image shipped(content::embedded_issue());
@@ -215,7 +218,7 @@ TEST(TextOut, CommandWritesOneArticleOrAll) {
   EXPECT_EQ(read_file(dir / "all.txt"), all);
 
   // --plain and --prose: one article's paragraph on one line; every article set apart.
-  ASSERT_EQ(run("--article 5 --plain -o " + (dir / "5.txt").string()), 0);
+  ASSERT_EQ(run("--article 6 --plain -o " + (dir / "5.txt").string()), 0);
   EXPECT_EQ(read_file(dir / "5.txt"),
             tools::plain_text(tools::article_as_text(tools::article_bytes(shipped, 5)), false));
   ASSERT_EQ(run("--prose -o " + (dir / "prose.txt").string()), 0);
@@ -226,7 +229,12 @@ TEST(TextOut, CommandWritesOneArticleOrAll) {
   }
   EXPECT_EQ(read_file(dir / "prose.txt"), prose);
 
-  EXPECT_EQ(run("--article 27"), 2);
+  EXPECT_EQ(run("--article 27 -o " + (dir / "27.txt").string()), 0) << log;
+  EXPECT_NE(log.find(": article 27 (В СЛЕДУЮЩЕМ), "), std::string::npos) << log;
+  EXPECT_EQ(read_file(dir / "27.txt"),
+            tools::article_as_text(tools::article_bytes(shipped, content::kArticleCount - 1)));
+  EXPECT_EQ(run("--article 28"), 2);
+  EXPECT_EQ(run("--article 0"), 2);
   EXPECT_EQ(run("--image " + (dir / "missing.img").string()), 2);
   EXPECT_NE(log.find("missing.img: cannot read"), std::string::npos);
   EXPECT_EQ(run("-o " + (dir / "no-such-dir" / "x.txt").string()), 2);

@@ -18,6 +18,7 @@
 #include "content/findings.hpp"
 #include "frontends/common/frame.hpp"
 #include "pixels/png_io.hpp"
+#include "tools/text_out.hpp"
 
 namespace vgazine::tools {
 namespace fs = std::filesystem;
@@ -132,7 +133,8 @@ void write_binary(const std::string& path, std::span<const std::uint8_t> bytes) 
 }
 
 std::vector<content::Finding> findings_for(std::span<const std::uint8_t> bytes, bool all) {
-  return content::findings_shown(bytes, all ? content::Shown::all : content::Shown::few);
+  const auto titles = article_titles(bytes);
+  return content::findings_shown(bytes, all ? content::Shown::all : content::Shown::few, titles);
 }
 
 void print_findings(std::ostream& out, const std::string& where,

@@ -57,7 +57,8 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target);
 // unless `all`, a rule broken many times shows a few times with a count of the rest.
 void print_findings(std::ostream& out, const std::string& where,
                     const std::vector<content::Finding>& findings);
-// The checker's findings for a command: grouped unless `all`.
+// The checker's findings for a command: grouped unless `all`; messages name each article by
+// its number (1..27) and its title read from the menu strip.
 std::vector<content::Finding> findings_for(std::span<const std::uint8_t> bytes, bool all);
 
 // The image in `path`, or the embedded issue when `path` is empty. A file that is no content

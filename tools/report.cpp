@@ -108,11 +108,16 @@ SlotUse slot_use(std::span<const std::uint8_t> image, int k) {
 
 namespace {
 
-// "article K, line N" at the start of a finding's message: the line, as UTF-8.
+// The line a finding about one article names ("article 18 (ЮМОР), line N: ..."), as UTF-8.
 std::optional<std::string> quoted_line(std::span<const std::uint8_t> bytes,
-                                       const std::string& message) {
-  int k = -1, line = 0;
-  if (std::sscanf(message.c_str(), "article %d, line %d", &k, &line) != 2) return std::nullopt;
+                                       const content::Finding& finding) {
+  const int k = finding.article;
+  const std::string& message = finding.message;
+  int line = 0;
+  const auto named = message.find(", line ");
+  if (!message.starts_with("article ") || named == std::string::npos ||
+      std::sscanf(message.c_str() + named, ", line %d", &line) != 1)
+    return std::nullopt;
   if (k < 0 || k >= kArticleCount || line < 1 || bytes.size() != content::kImageSize)
     return std::nullopt;
   const auto& slot = content::kArticleSlots[static_cast<std::size_t>(k)];
@@ -219,11 +224,11 @@ std::string check_report(const std::string& name, std::span<const std::uint8_t> 
         << "\"><b>" << (error ? "error" : "warning") << "</b>: " << escape(f.message);
       if (f.more > 0) {
         h << " <i>(and " << thousands(static_cast<std::size_t>(f.more)) << " more like this"
-          << (f.article >= 0 ? " in article " + std::to_string(f.article) : std::string())
+          << (f.article >= 0 ? " in " + content::article_name(f.article) : std::string())
           << ")</i>";
       }
       if (declared) h << " <i>(declared intended in " << escape(context.manifest) << ")</i>";
-      quote(h, quoted_line(bytes, f.message));
+      quote(h, quoted_line(bytes, f));
       h << "</li>\n";
     }
     h << "</ul>\n";
@@ -264,7 +269,7 @@ std::string check_report(const std::string& name, std::span<const std::uint8_t> 
     const std::size_t slot = article_slot_size(k);
     // An issue folder's own sizes (before the build's filler); an image's, up to its terminator.
     const std::size_t size = measured ? source : r.size();
-    std::string heading = std::to_string(k) + " " + context.labels[static_cast<std::size_t>(k)];
+    std::string heading = std::to_string(k + 1) + " " + context.labels[static_cast<std::size_t>(k)];
     if (image) {
       heading = article_heading(*image, k);
       heading = heading.substr(3, heading.size() - 7);  // "== N LABEL ==\n" without the marks
@@ -341,8 +346,9 @@ int write_check_report(const std::string& path, const std::string& out, bool all
         if (!manifest_path.empty()) throw;
       }
     }
-    const auto findings =
-        bytes.empty() ? std::vector<content::Finding>{} : content::findings_shown(bytes, shown);
+    const auto findings = bytes.empty()
+                              ? std::vector<content::Finding>{}
+                              : content::findings_shown(bytes, shown, article_titles(bytes));
     if (manifest) context.declared = declared_findings(findings, *manifest);
     const std::string page = check_report(path, bytes, findings, context);
     fileio::write_output(out, page);

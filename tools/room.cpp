@@ -73,7 +73,7 @@ std::string format_room(const BuildResult& build, const std::string& articles_di
                               : std::to_string(a.slot - *a.size);
     }
     if (!a.fits) (a.size && *a.size > a.slot ? over : short_of) += 1;
-    out += pad_left(std::to_string(k), 7) + "  " + pad_right(a.label, 16) + " " +
+    out += pad_left(std::to_string(k + 1), 7) + "  " + pad_right(a.label, 16) + " " +
            pad_left(size, 6) + " " + pad_left(std::to_string(a.slot), 6) + " " + pad_left(room, 6) +
            "  " + verdict(a, static_cast<int>(k), articles_dir) + "\n";
   }

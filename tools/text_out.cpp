@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "content/check.hpp"
 #include "content/layout.hpp"
 #include "content/text_format.hpp"
 #include "tools/commands.hpp"
@@ -90,7 +91,7 @@ std::string plain_text(std::string_view text, bool prose_only) {
   return out;
 }
 
-std::string article_heading(const content::Image& image, int k) {
+std::string article_title(const content::Image& image, int k) {
   FontBytes font;
   const auto bytes = image.bytes();
   std::copy_n(bytes.begin() + content::field::font, content::field::font_size, font.begin());
@@ -101,15 +102,31 @@ std::string article_heading(const content::Image& image, int k) {
   const auto pixels = strip.subspan(static_cast<std::size_t>(k + 2) * 640, 640);
   auto label = read_label(pixels, font, shipped);
   if (!label) label = read_label(pixels, font);
-  std::string heading = "== " + std::to_string(k);
-  if (label && !label->empty()) heading += " " + cp866_to_utf8(*label);
+  return label ? cp866_to_utf8(*label) : std::string();
+}
+
+std::array<std::string, content::kArticleCount> article_titles(
+    std::span<const std::uint8_t> bytes) {
+  std::array<std::string, content::kArticleCount> titles;
+  if (bytes.size() != content::kImageSize) return titles;
+  const content::Image image(bytes);
+  for (int k = 0; k < content::kArticleCount; ++k) {
+    titles[static_cast<std::size_t>(k)] = article_title(image, k);
+  }
+  return titles;
+}
+
+std::string article_heading(const content::Image& image, int k) {
+  std::string heading = "== " + std::to_string(k + 1);
+  const std::string title = article_title(image, k);
+  if (!title.empty()) heading += " " + title;
   return heading + " ==\n";
 }
 
 void add_text_command(CLI::App& app, int& code) {
   struct Args {
     std::string image;
-    int article = -1;
+    int article = 0;  // as a person counts, 1..27; 0 for all
     std::string out;
     bool plain = false;
     bool prose = false;
@@ -118,8 +135,9 @@ void add_text_command(CLI::App& app, int& code) {
   auto* cmd = app.add_subcommand(
       "text", "write the articles as UTF-8 text, lines broken as the reader shows them");
   cmd->add_option("--image", args->image, "content image (default: the embedded issue)");
-  cmd->add_option("--article", args->article, "only this article, 0..26, with no heading")
-      ->check(CLI::Range(0, content::kArticleCount - 1));
+  cmd->add_option("--article", args->article,
+                  "only this article, 1..27 as the menu counts them, with no heading")
+      ->check(CLI::Range(1, content::kArticleCount));
   cmd->add_option("-o,--output", args->out, "file to write (default: standard output)");
   cmd->add_flag("--plain", args->plain,
                 "each paragraph of prose on one line with single spaces, justification taken "
@@ -138,8 +156,8 @@ void add_text_command(CLI::App& app, int& code) {
       return plain ? plain_text(text, args->prose) : text;
     };
     std::string text;
-    if (args->article >= 0) {
-      text = body(args->article);
+    if (args->article > 0) {
+      text = body(args->article - 1);
     } else {
       for (int k = 0; k < content::kArticleCount; ++k) {
         // Plain articles are set apart by a blank line, as their paragraphs are.
@@ -161,8 +179,9 @@ void add_text_command(CLI::App& app, int& code) {
       return;
     }
     std::cout << "wrote " << args->out << ": "
-              << (args->article >= 0 ? "article " + std::to_string(args->article)
-                                     : std::to_string(content::kArticleCount) + " articles")
+              << (args->article > 0
+                      ? content::article_name(args->article - 1, article_titles(image->bytes()))
+                      : std::to_string(content::kArticleCount) + " articles")
               << ", " << std::count(text.begin(), text.end(), '\n') << " lines\n";
     code = 0;
   });

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "content/image.hpp"
+#include "content/layout.hpp"
 
 namespace vgazine::tools {
 
@@ -30,8 +32,16 @@ std::string article_as_text(std::span<const std::uint8_t> bytes);
 // `prose_only`. One blank line between paragraphs, none at the end.
 std::string plain_text(std::string_view text, bool prose_only);
 
-// The heading line that stands before an article when all are written: "== 5 LABEL ==", the
-// label read from the menu strip, or "== 5 ==" when it is not text in the image's font.
+// The title of article `k` (0..26) as UTF-8: its label read back from the menu strip, in the
+// shipped label alphabet or else in the image's font; empty when it is not text in either.
+std::string article_title(const content::Image& image, int k);
+
+// The titles of all articles of a content image, for the checker's messages; all empty when
+// `bytes` is not the size of a content image.
+std::array<std::string, content::kArticleCount> article_titles(std::span<const std::uint8_t> bytes);
+
+// The heading line that stands before an article when all are written, numbered as a person
+// counts (1..27): "== 6 LABEL ==" for k = 5, or "== 6 ==" when the label is not text.
 std::string article_heading(const content::Image& image, int k);
 
 // `vgazine-tool text`.

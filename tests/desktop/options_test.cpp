@@ -50,7 +50,7 @@ TEST(WindowCommands, RefuseImagesWithErrorsUnlessForcedAndShowThoseWithWarnings)
       {"play --force goes on to the window", tool, "--force --image " + bad_img, 1,
        "no display available"},
       {"warnings are printed and the image shown", reader, issue, 1,
-       "warning: " + issue + ": article 17"},
+       "warning: " + issue + ": article 18, line"},
       {"the embedded issue", reader, "", 1, "no display available"},
       {"a file of the wrong size", reader, (dir / "small.img").string(), 2,
        "1000 bytes, a content image is 479600 bytes"},

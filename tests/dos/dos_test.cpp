@@ -220,7 +220,7 @@ TEST(DosCommand, WritesTheExecutableAndRefusesAnImageWithErrorsUnlessForced) {
   const fs::path out = dir / "BAD.EXE";
   r = tool("dos --image '" + bad_image.string() + "' -o '" + out.string() + "'");
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.text.find("article 26: no terminator 0xFF inside text block 5"), std::string::npos)
+  EXPECT_NE(r.text.find("article 27: no terminator 0xFF inside text block 5"), std::string::npos)
       << r.text;
   EXPECT_NE(r.text.find("--force"), std::string::npos) << r.text;
   EXPECT_FALSE(fs::exists(out));

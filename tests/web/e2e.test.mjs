@@ -148,7 +148,12 @@ describe('the page in Chromium', () => {
     await page.waitForFunction(() => /zero\.img: not opened/.test(document.getElementById('findings').textContent));
     const listed = await page.$$eval('#findings li', (li) => li.length);
     assert.ok(listed > 0 && listed < 400, `${listed} findings listed`);
-    assert.match(await page.textContent('#findings'), /more like this/);
+    const zeroFindings = await page.textContent('#findings');
+    assert.match(zeroFindings, /more like this/);
+    // Articles are counted as the page counts them (#article=1..27), not from 0.
+    assert.match(zeroFindings, /error: article 1, line 1: two NUL bytes/);
+    assert.match(zeroFindings, /error: article 27, line 1: /);
+    assert.doesNotMatch(zeroFindings, /article 0\b/);
 
     await drop('good.img', good);
     await page.waitForFunction(() => /good\.img: opened/.test(document.getElementById('findings').textContent));

@@ -68,7 +68,7 @@ ArticleResult assemble(int k, const std::vector<std::string>& lines, Ending endi
 
   const std::size_t slot = article_slot_size(k);
   const std::string sizes = file + ": " + std::to_string(size) + " bytes, the slot of article " +
-                            std::to_string(k) + " holds " + std::to_string(slot);
+                            std::to_string(k + 1) + " holds " + std::to_string(slot);
   if (size > slot) {
     result.errors.push_back(sizes + ": cut " + std::to_string(size - slot) + " bytes");
     return result;

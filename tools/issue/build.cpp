@@ -1,5 +1,6 @@
 // Building a content image from the sources.
 #include <algorithm>
+#include <array>
 
 #include "content/text_format.hpp"
 #include "pixels/png_io.hpp"
@@ -154,9 +155,9 @@ std::vector<ArticleBuild> build_articles(const fs::path& dir, const Manifest& ma
     result.room[static_cast<std::size_t>(k)] = {
         entry.label, article_slot_size(k), r.size, r.build.has_value(), missing, r.errors};
     if (r.build && !r.build->placeholder && r.build->filler_lines + r.build->filler_space > 0) {
-      result.notes.push_back("article " + std::to_string(k) + ": filled with " +
-                             std::to_string(r.build->filler_lines) + " empty lines" +
-                             (r.build->filler_space ? " and a space" : ""));
+      result.notes.push_back("article " + std::to_string(k + 1) + " (" + entry.label +
+                             "): filled with " + std::to_string(r.build->filler_lines) +
+                             " empty lines" + (r.build->filler_space ? " and a space" : ""));
     }
     articles.push_back(r.build.value_or(ArticleBuild{}));
   }
@@ -231,7 +232,9 @@ bool take_unread_bytes(const fs::path& dir, content::Image& image,
 // are notes.
 void check_built(const content::Image& image, const Manifest& manifest, bool has_unread,
                  BuildResult& result) {
-  result.findings = content::check_image(image.bytes());
+  std::array<std::string, kArticleCount> titles;
+  for (std::size_t k = 0; k < titles.size(); ++k) titles[k] = manifest.articles[k].label;
+  result.findings = content::check_image(image.bytes(), 0, titles);
   const auto declared = declared_findings(result.findings, manifest);
   for (std::size_t i = 0; i < result.findings.size(); ++i) {
     const auto& f = result.findings[i];

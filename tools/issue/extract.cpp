@@ -81,7 +81,7 @@ void extract_issue(const content::Image& image_in, const fs::path& dir, std::str
     const auto k =
         std::find(label_texts.begin(), label_texts.end(), std::nullopt) - label_texts.begin();
     throw std::runtime_error(
-        "menu_strip: the label of article " + std::to_string(k) +
+        "menu_strip: the label of article " + std::to_string(k + 1) +
         " is text neither in the label alphabet nor in the image's font; it cannot be written " +
         "as a manifest label");
   }
@@ -110,7 +110,8 @@ void extract_issue(const content::Image& image_in, const fs::path& dir, std::str
     }
     std::vector<std::string> lines(1);
     std::vector<std::uint8_t> line;
-    const std::string name = "article " + std::to_string(k);
+    const std::string name = "article " + std::to_string(k + 1) +
+                             (label_text.empty() ? std::string() : " (" + label_text + ")");
     for (std::size_t i = 0; i < text.size(); ++i) {
       const std::uint8_t b = text[i];
       if (b == 0x0D && i + 1 < text.size() && text[i + 1] == 0x0A) {
