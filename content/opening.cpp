@@ -5,14 +5,14 @@
 
 namespace vgazine::content {
 
-Opened open_image(std::span<const std::uint8_t> bytes, int per_kind) {
+Opened open_image(std::span<const std::uint8_t> bytes, Shown shown) {
   Opened r;
   if (bytes.size() != kImageSize) {
     r.refusal = std::to_string(bytes.size()) + " bytes, a content image is " +
                 std::to_string(kImageSize) + " bytes";
     return r;
   }
-  r.findings = check_image(bytes, per_kind);
+  r.findings = findings_shown(bytes, shown);
   r.errors = count_errors(r.findings);
   r.image.emplace(bytes);
   return r;

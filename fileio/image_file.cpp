@@ -6,11 +6,11 @@
 
 namespace vgazine::fileio {
 
-content::Opened open_image_file(const std::string& path, int per_kind) {
+content::Opened open_image_file(const std::string& path, content::Shown shown) {
   const auto bytes =
       read_file(path, content::kImageSize,
                 "a content image is " + std::to_string(content::kImageSize) + " bytes");
-  return content::open_image(bytes, per_kind);
+  return content::open_image(bytes, shown);
 }
 
 }  // namespace vgazine::fileio

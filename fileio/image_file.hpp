@@ -11,6 +11,7 @@ namespace vgazine::fileio {
 // none, such as a file of the wrong size). Throws std::runtime_error naming the file when it
 // cannot be read, is no regular file, or is longer than an image; no more than an image's size
 // is ever read.
-content::Opened open_image_file(const std::string& path, int per_kind = 0);
+content::Opened open_image_file(const std::string& path,
+                                content::Shown shown = content::Shown::few);
 
 }  // namespace vgazine::fileio

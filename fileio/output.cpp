@@ -64,7 +64,8 @@ std::string temporary_name(const std::string& folder) {
   return name;
 }
 
-Output::Output(const std::string& path, const OutputOptions& options) : path_(path) {
+Output::Output(const std::string& path, const OutputOptions& options)
+    : path_(path), sync_(options.sync) {
   if (path.empty()) throw std::runtime_error("an empty name: give a file name to write");
   standard_output_ = path == "-" && options.standard_output;
   if (!standard_output_) target_ = follow_links(path);
@@ -192,7 +193,7 @@ void Output::commit() {
     committed_ = true;
     return;
   }
-  if (::fsync(fd_) != 0) fail(errno);
+  if (sync_ && ::fsync(fd_) != 0) fail(errno);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) fail(errno);
@@ -202,6 +203,7 @@ void Output::commit() {
     listed_.release();
   }
   committed_ = true;
+  if (!sync_) return;
   // The new name itself on the disk; a folder that cannot be synced changes nothing written.
   const int dir = ::open(parent_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

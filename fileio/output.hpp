@@ -14,7 +14,16 @@ namespace vgazine::fileio {
 struct OutputOptions {
   bool standard_output = false;     // "-" means standard output
   std::vector<std::string> inputs;  // the command's input files: refused as its output
+  bool sync = true;                 // false: not synced to the disk (scratch files of tests)
 };
+
+// The options of a command whose output may be "-", reading `inputs`.
+inline OutputOptions or_standard_output(std::vector<std::string> inputs = {}) {
+  OutputOptions o;
+  o.standard_output = true;
+  o.inputs = std::move(inputs);
+  return o;
+}
 
 // One output file. A regular file (or a new name) is written under a short temporary name in the
 // same folder and renamed onto the target by commit(), so that a failure or a signal leaves the
@@ -50,6 +59,7 @@ class Output {
   bool standard_output_ = false;
   bool replacing_ = false;  // a regular file is there
   bool committed_ = false;
+  bool sync_ = true;
   std::vector<std::uint8_t> buffer_;
   Temporary listed_;
 };

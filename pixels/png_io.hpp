@@ -17,11 +17,22 @@ struct IndexedPicture {
   std::vector<std::array<std::uint8_t, 3>> palette;  // 8-bit RGB, as stored in PLTE
 };
 
-// Reads a palette PNG (bit depth 1..8); throws std::runtime_error naming the file otherwise.
-IndexedPicture read_indexed_png(const std::filesystem::path& path);
+// The largest PNG file read (4 MiB), and the widest and tallest picture (pixels).
+inline constexpr std::size_t kMaxPngBytes = 4u << 20;
+inline constexpr std::uint32_t kMaxPngSide = 8192;
+inline constexpr const char* kPngBound = "the most a picture of this program may be";
 
-// Writes an 8-bit palette PNG; throws std::runtime_error on failure.
+// Reads a palette PNG (bit depth 1..8); throws std::runtime_error naming the file otherwise.
+// A file is read whole within kMaxPngBytes; in any PNG, the chunks of text, colour profiles and
+// suggested palettes are skipped uninflated, so that decoding costs no more than the pixels.
+IndexedPicture read_indexed_png(const std::filesystem::path& path);
+// The same from bytes in memory; `name` names them in messages.
+IndexedPicture decode_indexed_png(std::span<const std::uint8_t> bytes, const std::string& name);
+
+// Writes an 8-bit palette PNG through fileio's output writer (whole, or the old file kept);
+// throws std::runtime_error on failure.
 void write_indexed_png(const std::filesystem::path& path, const IndexedPicture& picture);
+std::vector<std::uint8_t> encode_indexed_png(const IndexedPicture& picture);
 
 // The shape of a pixel as a PNG's pHYs chunk gives it: `x` pixels per unit across, `y` down, the
 // unit unstated. Mode 13h on a 4:3 screen, pixels 5 wide to 6 tall: {6, 5}. {0, 0}: no chunk.
@@ -30,12 +41,12 @@ struct PixelAspect {
   std::uint32_t y = 0;
 };
 
-// Writes an RGB PNG of `width` x `height` pixels (3 bytes each).
+// An RGB PNG of `width` x `height` pixels (3 bytes each), in memory (a data URI's, say), and
+// written to a file.
+std::vector<std::uint8_t> encode_rgb_png(int width, int height, std::span<const std::uint8_t> rgb,
+                                         PixelAspect aspect = {});
 void write_rgb_png(const std::filesystem::path& path, int width, int height,
                    std::span<const std::uint8_t> rgb, PixelAspect aspect = {});
-
-// The RGB PNG file of `width` x `height` pixels (3 bytes each), in memory (for a data URI).
-std::vector<std::uint8_t> encode_rgb_png(int width, int height, std::span<const std::uint8_t> rgb);
 
 // Reads the pHYs chunk of a PNG file, {0, 0} when it has none; throws std::runtime_error naming
 // the file when it is no PNG.

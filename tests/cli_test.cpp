@@ -1,14 +1,18 @@
 // vgazine-tool as a user runs it: exit codes, messages and the files it writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "frontends/common/keyscript.hpp"
 #include "tests/support/run.hpp"
@@ -39,6 +43,13 @@ TEST(Tool, ExitCodesAndMessages) {
   };
   const std::string small = (scratch() / "small.img").string();
   const std::string img = (scratch() / "issue.img").string();
+  // Files one byte past their bounds, sparse (they take no room on the disk).
+  const std::string big = (scratch() / "big.img").string(),
+                    huge = (scratch() / "huge.keys").string();
+  write(big, "");
+  fs::resize_file(big, 479'601);
+  write(huge, "");
+  fs::resize_file(huge, (16u << 20) + 1);
   const Case cases[] = {
       {"help", "--help", 0, "Subcommands:"},
       {"no command", "", 2, "A subcommand is required"},
@@ -50,12 +61,16 @@ TEST(Tool, ExitCodesAndMessages) {
        "check --strict " VGAZINE_SOURCE_DIR "/issue", 0, "(declared intended in "},
       {"check a wrong-sized file", "check " + small, 2,
        "error: " + small + ": 1000 bytes, a content image is 479600 bytes"},
-      {"check a file larger than an image", "check /dev/zero", 2,
-       "error: /dev/zero: more than 479600 bytes, a content image is 479600 bytes"},
+      {"check a file larger than an image", "check " + big, 2,
+       "error: " + big + ": more than 479600 bytes (479601), a content image is 479600 bytes"},
+      {"check a device, which never ends", "check /dev/zero", 2,
+       "error: /dev/zero: is a device, not a regular file; not read"},
       {"check a folder", "check " + scratch().string(), 2,
        "error: " + scratch().string() + ": is a folder, not a file"},
       {"a key script without end", "sim --keys /dev/zero", 2,
-       "error: /dev/zero: more than 16777216 bytes, the most this command reads"},
+       "error: /dev/zero: is a device, not a regular file; not read"},
+      {"a key script past the bound", "sim --keys " + huge, 2,
+       "error: " + huge + ": more than 16777216 bytes (16777217), the most this command reads"},
       {"build a folder that is not there",
        "build " + (scratch() / "nope").string() + " -o " + (scratch() / "x.img").string(), 2,
        "nope/manifest.txt: cannot read"},
@@ -103,22 +118,40 @@ TEST(Tool, ExitCodesAndMessages) {
   EXPECT_TRUE(fs::exists(scratch() / "s.png"));
 }
 
-// An output named by a FIFO (or a device) is refused and left as it is, never replaced by a file;
-// an output in a missing folder is named in the message, not its temporary.
-TEST(Tool, OutputsAreFilesAndMessagesNameThem) {
+// An output named by a FIFO (or a device) is written into and left what it is, never replaced by
+// a file; an output in a missing folder is named in the message, not its temporary.
+TEST(Tool, OutputsIntoAFifoStayAFifoAndMessagesNameThem) {
   const auto dir = test::fresh_folder("outputs");
   const auto fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // A reader that drains the FIFO for as long as the commands write.
+  const int reader = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  std::atomic<bool> done{false};
+  std::size_t drained = 0;
+  std::thread drain([&] {
+    char buffer[1 << 16];
+    pollfd p{reader, POLLIN, 0};
+    while (!done) {
+      if (::poll(&p, 1, 20) > 0) {
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        if (n > 0) drained += static_cast<std::size_t>(n);
+      }
+    }
+  });
   for (const std::string c : {"shot --at 5 -o ", "font -o ", "image -o "}) {
     const auto r = test::run_tool(c + test::quoted(fifo.string()));
-    EXPECT_EQ(r.code, 2) << c << r.out;
-    EXPECT_NE(r.err.find(fifo.string() + ": is not a regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(r.code, 0) << c << r.out << r.err;
     EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << c;
     const auto missing = (dir / "no-folder" / "a.png").string();
     const auto m = test::run_tool(c + test::quoted(missing));
     EXPECT_EQ(m.code, 2) << c;
     EXPECT_NE(m.err.find(missing + ": cannot write"), std::string::npos) << c << m.err;
   }
+  done = true;
+  drain.join();
+  ::close(reader);
+  EXPECT_GT(drained, 479'600u);
 }
 
 TEST(Tool, OutputThatCannotBeWrittenIsAFailure) {

@@ -1,5 +1,6 @@
 // The paragraph reflow for authors, and the `wrap` command as an author runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +197,9 @@ TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
   write_file(dir / "latin1.txt", "ok\n\n  caf\xE9\n");
   const auto shipped = dir / "11.txt";
   fs::copy_file(fs::path(VGAZINE_SOURCE_DIR) / "issue" / "articles" / "11.txt", shipped);
+  ::mkfifo((dir / "fifo").c_str(), 0600);
+  write(dir / "huge.txt", "");
+  fs::resize_file(dir / "huge.txt", (16u << 20) + 1);
 
   struct Case {
     const char* name;
@@ -219,11 +223,18 @@ TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
       {"invalid UTF-8 from standard input", "wrap -", "\xFF", 1, "",
        "error: standard input, line 1, column 1: not UTF-8"},
       {"a missing file", "wrap " + (dir / "none.txt").string(), "", 2, "", "none.txt: cannot read"},
-      {"a folder", "wrap " + dir.string(), "", 2, "", ": cannot read"},
       {"characters code page 866 lacks, each named", "wrap -", "a — b…\n", 0, "a — b…\n",
        "standard input, line 1, column 6: \"…\" is not in code page 866; write ... instead"},
       {"--substitute writes the usual substitutes", "wrap --substitute -", "«a — b…»\n", 0,
        "\"a - b...\"\n", "standard input: 4 characters replaced by the usual substitutes"},
+      {"a folder", "wrap " + dir.string(), "", 2, "", ": is a folder, not a file"},
+      // Before, a FIFO blocked the command for ever and a device was read without end.
+      {"a FIFO", "wrap " + (dir / "fifo").string(), "", 2, "",
+       "fifo: is a FIFO (named pipe), not a regular file; not read"},
+      {"a device", "wrap /dev/zero", "", 2, "", "/dev/zero: is a device, not a regular file"},
+      {"a text past the bound", "wrap " + (dir / "huge.txt").string(), "", 2, "",
+       "huge.txt: more than 16777216 bytes (16777217)"},
+>>>>>>> 2f4df66 (Every input and output through fileio: bounded reads, whole outputs)
   };
   for (const auto& c : cases) {
     const test::Run o = run_tool(c.args, c.input);
@@ -238,7 +249,7 @@ TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
   EXPECT_EQ(read_file(dir / "latin1.txt"), "ok\n\n  caf\xE9\n");
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
-  EXPECT_EQ(entries, 4u) << "no temporary file is left behind";
+  EXPECT_EQ(entries, 6u) << "no temporary file is left behind";
   fs::remove_all(dir);
 }
 

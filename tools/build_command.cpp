@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/commands.hpp"
+#include "tools/issue/files.hpp"
 #include "tools/issue/issue.hpp"
 #include "tools/room.hpp"
 #include "tools/subcommands.hpp"
@@ -35,12 +36,12 @@ int run_build(const std::string& dir, const std::string& out, bool room) {
     return kContentErrors;
   }
   try {
-    write_binary(out, r.image->bytes());
+    write_binary(out, r.image->bytes(), fileio::or_standard_output(issue_source_paths(dir)));
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     return kBadUse;
   }
-  std::cout << "wrote " << out << ": " << content::summarize(r.findings) << "\n";
+  status_stream(out) << "wrote " << out << ": " << content::summarize(r.findings) << "\n";
   return kSuccess;
 }
 
@@ -54,7 +55,8 @@ void add_build_command(CLI::App& app, int& code) {
   auto args = std::make_shared<Args>();
   auto* build = app.add_subcommand("build", "build a content image from an issue folder");
   build->add_option("ISSUE_DIR", args->dir, "the issue's sources")->required();
-  build->add_option("-o,--output", args->out, "the content image to write")->required();
+  build->add_option("-o,--output", args->out, "the content image to write (- for standard output)")
+      ->required();
   build->add_flag("--room", args->room, "first print the room report (see `room`)");
   build->callback([args, &code] { code = run_build(args->dir, args->out, args->room); });
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -11,6 +10,7 @@
 
 #include "content/check.hpp"
 #include "content/image.hpp"
+#include "fileio/output.hpp"
 #include "frontends/sim/simulator.hpp"
 
 namespace vgazine::tools {
@@ -26,32 +26,19 @@ inline constexpr const char* kExitCodes =
 // The largest text a command reads (a key script, an article to wrap): 16 MiB.
 inline constexpr std::size_t kMaxTextBytes = 16u << 20;
 
-// The whole file, read only up to `limit` bytes: throws std::runtime_error naming the file when
-// it is missing, a folder, unreadable or longer than `limit`.
+// The whole file, read only up to `limit` bytes (fileio::read_file): throws std::runtime_error
+// naming the file when it is missing, not a regular file (a folder, a FIFO, a device), unreadable
+// or longer than `limit`.
 std::vector<std::uint8_t> read_binary(const std::string& path, std::size_t limit = kMaxTextBytes);
 
-// Writes `bytes` to a new file beside `path` and renames it over `path` only when it is whole,
-// so that a full disk or a size limit leaves no truncated file; throws naming `path`.
-void write_binary(const std::string& path, std::span<const std::uint8_t> bytes);
+// Writes `bytes` through fileio's output writer: whole or not at all, a device or a FIFO written
+// in place, a link followed; throws naming `path`.
+void write_binary(const std::string& path, std::span<const std::uint8_t> bytes,
+                  const fileio::OutputOptions& options = {});
 
-// A file written under a temporary name beside its target and renamed onto it by commit();
-// dropped unwritten (temporary removed) if commit() is never reached.
-class OutputFile {
- public:
-  explicit OutputFile(std::filesystem::path target);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  const std::filesystem::path& temporary() const { return temporary_; }
-  void commit();  // throws std::runtime_error naming the target
-
- private:
-  std::filesystem::path target_, temporary_;
-  bool committed_ = false;
-};
-
-// A temporary name beside `target` that nothing else uses, the file or folder not yet made.
-std::filesystem::path temporary_beside(const std::filesystem::path& target);
+// Where a command that writes `output` says what it wrote: standard error when the output itself
+// is standard output ("-"), standard output otherwise.
+std::ostream& status_stream(const std::string& output);
 
 // Prints findings, one per line, each labelled "error" or "warning" and prefixed with `where`;
 // unless `all`, a rule broken many times shows a few times with a count of the rest.
@@ -68,6 +55,7 @@ std::vector<content::Finding> findings_for(std::span<const std::uint8_t> bytes, 
 std::optional<content::Image> load_image_or_embedded(const std::string& path, bool all = false);
 
 // A frame as an RGB PNG, each pixel `scale` x `scale`, levels widened to 8 bits.
-void write_frame_png(const std::string& path, const sim::Frame& frame, int scale);
+void write_frame_png(const std::string& path, const sim::Frame& frame, int scale,
+                     const fileio::OutputOptions& options = {});
 
 }  // namespace vgazine::tools

@@ -1,4 +1,8 @@
 // extract IMAGE DIR [--force] [--all] [--labels FILE]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -6,6 +10,7 @@
 #include <system_error>
 
 #include "content/check.hpp"
+#include "fileio/staging.hpp"
 #include "tools/commands.hpp"
 #include "tools/issue/files.hpp"
 #include "tools/issue/issue.hpp"
@@ -14,12 +19,12 @@
 namespace vgazine::tools {
 namespace {
 
-// Writes the sources into a new folder beside `dir` and moves them into place only when all
-// are written, so that a failure leaves nothing behind. An existing folder with files in it is
-// left alone unless `force`, when the sources replace the files of the same names.
+// Writes the sources into a staging folder (inside `dir` when it exists, beside it otherwise)
+// and moves them into place only when all are written, so that a failure or a signal leaves
+// `dir` as it was. An existing folder with files in it is left alone unless `force`, when the
+// sources replace the files of the same names; nothing is written through a symbolic link in it.
 int run_extract(const std::string& path, const std::string& dir, bool force, bool all,
                 const std::string& labels_path) {
-  namespace fs = std::filesystem;
   const auto image = load_image_or_embedded(path, all);
   if (!image) return kBadUse;
   // The label alphabet to read the labels with: the shipped issue's, or the one named.
@@ -41,46 +46,57 @@ int run_extract(const std::string& path, const std::string& dir, bool force, boo
                  "anyway)\n";
     return kContentErrors;
   }
-  std::error_code ec;
-  const bool exists = fs::exists(dir, ec);
-  if (exists && !fs::is_directory(dir, ec)) {
+  struct stat st {};
+  const bool exists = ::stat(dir.c_str(), &st) == 0;
+  if (exists && !S_ISDIR(st.st_mode)) {
     std::cerr << "error: " << dir << ": exists and is not a folder\n";
     return kBadUse;
   }
-  const bool empty = !exists || fs::is_empty(dir, ec);
-  if (!empty && !force) {
+  std::error_code ec;
+  if (exists && !force && !std::filesystem::is_empty(dir, ec)) {
     std::cerr << "error: " << dir << ": a folder with files in it; extract writes only into a new "
               << "or empty folder, and nothing was written (--force writes over its files)\n";
     return kBadUse;
   }
-  const fs::path staging = temporary_beside(fs::absolute(dir));
+  std::vector<SourceFile> sources;
   try {
-    extract_issue(*image, staging, labels);
-    if (empty) {
-      if (exists) fs::remove(dir);
-      fs::rename(staging, dir);
-    } else {
-      for (const auto& e : fs::recursive_directory_iterator(staging)) {
-        const fs::path to = fs::path(dir) / fs::relative(e.path(), staging);
-        if (e.is_directory()) {
-          fs::create_directories(to);
-        } else {
-          fs::rename(e.path(), to);
-        }
-      }
-      fs::remove_all(staging);
-    }
-  } catch (const fs::filesystem_error& e) {
-    fs::remove_all(staging, ec);
-    std::cerr << "error: " << dir << ": cannot write (" << e.code().message()
-              << "); nothing was written\n";
-    return kBadUse;
+    sources = extract_sources(*image, labels);
   } catch (const std::exception& e) {
-    fs::remove_all(staging, ec);
     std::cerr << "error: " << e.what() << "; nothing was written\n";
-    return std::string(e.what()).find(": cannot ") != std::string::npos ? kBadUse : kContentErrors;
+    return kContentErrors;
   }
-  std::cout << "wrote the sources of " << name << " to " << dir << "\n";
+  std::size_t replaced = 0;
+  try {
+    fileio::StagingFolder staging(dir);
+    for (const auto& f : sources) {
+      staging.add(f.name,
+                  std::span(reinterpret_cast<const std::uint8_t*>(f.bytes.data()), f.bytes.size()));
+    }
+    replaced = staging.replaced().size();
+    staging.commit();
+  } catch (const std::exception& e) {
+    // The staging folder is gone; the message says whether anything reached the folder.
+    const std::string what = e.what();
+    std::cerr << "error: " << what
+              << (what.find(" were moved into ") != std::string::npos ||
+                          what.find("nothing was moved") != std::string::npos
+                      ? ""
+                      : "; nothing was written to " + dir)
+              << "\n";
+    return kBadUse;
+  }
+  // A kept-bytes file of an earlier extract would make the folder build another image.
+  if (force && exists && std::none_of(sources.begin(), sources.end(), [](const SourceFile& f) {
+        return f.name == kUnreadBytesFile;
+      })) {
+    const std::string stale = dir + "/" + kUnreadBytesFile;
+    struct stat old {};
+    if (::lstat(stale.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::unlink(stale.c_str()) == 0)
+      std::cout << "removed " << stale << ", which this image does not have\n";
+  }
+  std::cout << "wrote the sources of " << name << " to " << dir;
+  if (replaced > 0) std::cout << " (" << replaced << " of " << sources.size() << " files replaced)";
+  std::cout << "\n";
   return kSuccess;
 }
 

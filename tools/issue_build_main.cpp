@@ -1,9 +1,10 @@
 // Build step: turns the issue folder into its content image and into a C++ source that embeds
 // it (a plain array, which every target compiler, WebAssembly included, takes as it is).
-#include <fstream>
 #include <iostream>
+#include <string>
 
 #include "content/check.hpp"
+#include "fileio/output.hpp"
 #include "tools/issue/issue.hpp"
 
 int main(int argc, char** argv) {
@@ -20,30 +21,27 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto bytes = r.image->bytes();
-  std::ofstream img(argv[2], std::ios::binary);
-  img.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  std::ofstream cpp(argv[3]);
-  cpp << "// Generated from issue/ by vgazine-issue-build; do not edit.\n"
-         "#include \"content/embedded_issue.hpp\"\n\n"
-         "namespace {\nalignas(16) const std::uint8_t kIssue["
-      << bytes.size() << "] = {\n";
+  std::string cpp =
+      "// Generated from issue/ by vgazine-issue-build; do not edit.\n"
+      "#include \"content/embedded_issue.hpp\"\n\n"
+      "namespace {\nalignas(16) const std::uint8_t kIssue[" +
+      std::to_string(bytes.size()) + "] = {\n";
   static const char* digits = "0123456789abcdef";
-  std::string line;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    line += "0x";
-    line += digits[bytes[i] >> 4];
-    line += digits[bytes[i] & 15];
-    line += ',';
-    if (i % 24 == 23 || i + 1 == bytes.size()) {
-      cpp << line << '\n';
-      line.clear();
-    }
+    cpp += "0x";
+    cpp += digits[bytes[i] >> 4];
+    cpp += digits[bytes[i] & 15];
+    cpp += ',';
+    if (i % 24 == 23 || i + 1 == bytes.size()) cpp += '\n';
   }
-  cpp << "};\n}  // namespace\n\n"
-         "std::span<const std::uint8_t> vgazine::content::embedded_issue() { return kIssue; }\n";
-  if (!img.flush() || !cpp.flush()) {
-    std::cerr << "cannot write the outputs\n";
+  cpp +=
+      "};\n}  // namespace\n\n"
+      "std::span<const std::uint8_t> vgazine::content::embedded_issue() { return kIssue; }\n";
+  try {
+    vgazine::fileio::write_output(argv[2], bytes);
+    vgazine::fileio::write_output(argv[3], cpp);
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
     return 2;
   }
   std::cout << "issue image: " << vgazine::content::summarize(r.findings) << "\n";

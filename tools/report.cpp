@@ -351,7 +351,9 @@ int write_check_report(const std::string& path, const std::string& out, bool all
                               : content::findings_shown(bytes, shown, article_titles(bytes));
     if (manifest) context.declared = declared_findings(findings, *manifest);
     const std::string page = check_report(path, bytes, findings, context);
-    fileio::write_output(out, page);
+    fileio::OutputOptions not_the_input;
+    not_the_input.inputs = {path};
+    fileio::write_output(out, page, not_the_input);
     std::cout << "wrote " << out << ": the report of " << path << ", " << page.size() << " bytes\n";
     return 0;
   } catch (const std::exception& e) {

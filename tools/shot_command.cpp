@@ -35,13 +35,13 @@ int run_shot(const SimArgs& a, const std::string& at, const std::string& out, in
     return kContentErrors;
   }
   try {
-    write_frame_png(out, *last, scale);
+    write_frame_png(out, *last, scale, fileio::or_standard_output({a.image, a.keys}));
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     return kBadUse;
   }
-  std::cout << "wrote " << out << ": frame of retrace " << last->retrace << " (" << r.describe()
-            << ")\n";
+  status_stream(out) << "wrote " << out << ": frame of retrace " << last->retrace << " ("
+                     << r.describe() << ")\n";
   return kSuccess;
 }
 
@@ -59,7 +59,8 @@ void add_shot_command(CLI::App& app, int& code) {
   shot->add_option("--keys", args->sim.keys, "key script (as for sim), at most 16 MiB");
   shot->add_option("--at", args->at, "retrace number, from 1")->required();
   shot->add_flag("--all", args->sim.all, "list every finding, not a few of each kind per article");
-  shot->add_option("-o,--output", args->out, "PNG file to write")->required();
+  shot->add_option("-o,--output", args->out, "PNG file to write (- for standard output)")
+      ->required();
   shot->add_option("--scale", args->scale, "whole-number scale")->check(CLI::Range(1, 16));
   shot->callback([args, &code] { code = run_shot(args->sim, args->at, args->out, args->scale); });
 }

@@ -1,5 +1,4 @@
 // sim [--image IMAGE] [--keys SCRIPT] [--frames FILE] [--log] [--pic-mask HEX] [--max-retraces N]
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,45 +15,47 @@ int run_sim(const SimArgs& a) {
   auto run = prepare_run(a);
   if (!run) return kBadUse;
   auto& [image, options] = *run;
-  // The frames go to a file beside the target, renamed onto it only when all are written.
-  std::optional<OutputFile> frames_file;
-  std::ofstream frames;
+  // The frames go to a file beside the target, renamed onto it only when all are written (or
+  // into a FIFO or a device as they come).
+  std::optional<fileio::Output> frames;
   if (!a.frames.empty()) {
     try {
-      frames_file.emplace(a.frames);
+      frames.emplace(a.frames, fileio::or_standard_output({a.image, a.keys}));
     } catch (const std::exception& e) {
       std::cerr << "error: " << e.what() << "\n";
       return kBadUse;
     }
-    frames.open(frames_file->temporary(), std::ios::binary);
-    if (!frames) {
-      std::cerr << "error: " << a.frames << ": cannot write\n";
-      return kBadUse;
-    }
     options.on_frame = [&frames](const sim::Frame& f) {
       const std::uint32_t n = static_cast<std::uint32_t>(f.retrace);
-      const char le[4] = {static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
-                          static_cast<char>((n >> 16) & 0xFF), static_cast<char>(n >> 24)};
-      frames.write(le, 4);
-      frames.write(reinterpret_cast<const char*>(f.dac.data()),
-                   static_cast<std::streamsize>(f.dac.size()));
-      frames.write(reinterpret_cast<const char*>(f.vram.data()),
-                   static_cast<std::streamsize>(f.vram.size()));
+      const std::uint8_t le[4] = {
+          static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>((n >> 8) & 0xFF),
+          static_cast<std::uint8_t>((n >> 16) & 0xFF), static_cast<std::uint8_t>(n >> 24)};
+      frames->write(le);
+      frames->write(f.dac);
+      frames->write(f.vram);
     };
   }
   if (a.log) options.on_log = [](const std::string& line) { std::cout << line << "\n"; };
-  const sim::Result r = sim::simulate(image, options);
+  std::optional<sim::Result> result;
+  try {
+    result = sim::simulate(image, options);
+  } catch (const std::runtime_error& e) {
+    if (!frames) throw;
+    // The frames could not be written (a full disk): the run ends there, the old file kept.
+    if (options.on_progress) std::cerr << "\r\033[K";
+    std::cerr << "error: " << e.what() << "\n";
+    return kBadUse;
+  }
+  const sim::Result& r = *result;
   if (options.on_progress) std::cerr << "\r\033[K";
   std::cerr << r.describe();
   if (r.end == sim::End::bound && a.max_retraces.empty()) {
     std::cerr << ", the default bound of " << kDefaultMaxRetraces << " retraces";
   }
   std::cerr << "\n";
-  if (frames.is_open()) {
-    frames.close();
+  if (frames) {
     try {
-      if (!frames) throw std::runtime_error(a.frames + ": cannot write; nothing written");
-      frames_file->commit();
+      frames->commit();
     } catch (const std::exception& e) {
       std::cerr << "error: " << e.what() << "\n";
       return kBadUse;
@@ -71,7 +72,8 @@ void add_sim_command(CLI::App& app, int& code) {
   sim->add_option("--image", args->image, "content image (default: the embedded issue)");
   sim->add_option("--keys", args->keys,
                   "key script: lines \"R B1 [B2 ...]\", at most 16 MiB, R at most 10^12");
-  sim->add_option("--frames", args->frames, "write changed frames to this file");
+  sim->add_option("--frames", args->frames,
+                  "write changed frames to this file (- for standard output)");
   sim->add_flag("--log", args->log, "print machine events as JSON lines");
   sim->add_option("--pic-mask", args->pic_mask, "interrupt mask at power-on, hex (default B8)");
   sim->add_option("--max-retraces", args->max_retraces,

@@ -172,17 +172,19 @@ void add_text_command(CLI::App& app, int& code) {
     }
     try {
       write_binary(args->out,
-                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                   fileio::or_standard_output({args->image}));
     } catch (const std::exception& e) {
       std::cerr << "error: " << e.what() << "\n";
       code = 2;
       return;
     }
-    std::cout << "wrote " << args->out << ": "
-              << (args->article > 0
-                      ? content::article_name(args->article - 1, article_titles(image->bytes()))
-                      : std::to_string(content::kArticleCount) + " articles")
-              << ", " << std::count(text.begin(), text.end(), '\n') << " lines\n";
+    status_stream(args->out) << "wrote " << args->out << ": "
+                             << (args->article > 0
+                                     ? content::article_name(args->article - 1,
+                                                             article_titles(image->bytes()))
+                                     : std::to_string(content::kArticleCount) + " articles")
+                             << ", " << std::count(text.begin(), text.end(), '\n') << " lines\n";
     code = 0;
   });
 }

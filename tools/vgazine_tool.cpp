@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "fileio/cleanup.hpp"
 #include "tools/commands.hpp"
 #include "tools/font_sheet.hpp"
 #include "tools/import.hpp"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("vgazine-tool ") + vgazine::kVersion);
   int code = 0;
   for (const AddCommand add : kCommands) add(app, code);
+  // A command stopped by SIGINT or SIGTERM leaves none of its temporaries behind.
+  vgazine::fileio::remove_temporaries_on_signal();
 
   // A first word that names no command: say so, and which there are.
   if (argc > 1 && argv[1][0] != '-' && !names_a_command(app, argv[1])) {

@@ -2,14 +2,13 @@
 #include "frontends/desktop/options.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 
 #include "content/check.hpp"
 #include "content/embedded_issue.hpp"
 #include "content/layout.hpp"
+#include "fileio/image_file.hpp"
 
 namespace vgazine::desktop {
 namespace {
@@ -65,23 +64,20 @@ ImageToShow image_to_show(const std::string& path, bool force) {
     r.title = "Тринадцатый режим — vgazine";
     return r;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes;
-  std::error_code ec;
-  if (in && !std::filesystem::is_directory(path, ec)) {
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  if (!in || std::filesystem::is_directory(path, ec)) {
-    std::cerr << "error: " << path << ": cannot read\n";
+  content::Opened opened;
+  try {
+    opened = fileio::open_image_file(path, content::Shown::all);
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
     r.code = kBadInput;
     return r;
   }
-  const auto findings = content::check_image(bytes);
-  if (bytes.size() != content::kImageSize) {
-    std::cerr << "error: " << path << ": " << findings.front().message << "\n";
+  if (!opened.image) {
+    std::cerr << "error: " << path << ": " << opened.refusal << "\n";
     r.code = kBadInput;
     return r;
   }
+  const auto& findings = opened.findings;
   // The first findings, as `check` prints them all.
   constexpr std::size_t kShown = 20;
   for (std::size_t i = 0; i < findings.size() && i < kShown; ++i) {
@@ -93,14 +89,13 @@ ImageToShow image_to_show(const std::string& path, bool force) {
     std::cerr << "... and " << findings.size() - kShown
               << " more (vgazine-tool check lists them all)\n";
   }
-  const int errors = content::count_errors(findings);
-  if (errors > 0 && !force) {
+  if (opened.errors > 0 && !force) {
     std::cerr << path << ": " << content::summarize(findings)
               << "; not shown (--force shows it anyway)\n";
     r.code = kContentErrors;
     return r;
   }
-  r.image.emplace(bytes);
+  r.image = std::move(opened.image);
   r.title = std::filesystem::path(path).filename().string() + " — vgazine";
   return r;
 }

@@ -15,7 +15,6 @@ using content::kArticleSlots;
 using content::kTextBlocks;
 using pixels::dac_from_palette;
 using pixels::IndexedPicture;
-using pixels::read_indexed_png;
 
 namespace {
 
@@ -31,7 +30,7 @@ std::uint32_t big_endian(const std::string& b, std::size_t at) {
 IndexedPicture load_picture(const fs::path& path, int width, int height, bool needs_palette,
                             std::vector<std::string>& errors) {
   try {
-    const std::string file = read_file(path, 4u << 20);
+    const std::string file = read_file(path, pixels::kMaxPngBytes);
     static const std::string kSignature("\x89PNG\r\n\x1A\n", 8);
     if (file.compare(0, 8, kSignature) != 0)
       throw std::runtime_error(path.string() + ": not a PNG file");
@@ -52,7 +51,8 @@ IndexedPicture load_picture(const fs::path& path, int width, int height, bool ne
                                "-bit palette indices, must be 8-bit" +
                                (needs_palette ? " (its palette has 256 entries)" : " or fewer"));
     }
-    IndexedPicture pic = read_indexed_png(path);
+    IndexedPicture pic = pixels::decode_indexed_png(
+        std::span(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), path.string());
     if (pic.width != width || pic.height != height) {
       errors.push_back(path.string() + ": " + std::to_string(pic.width) + " x " +
                        std::to_string(pic.height) + " pixels, must be " + std::to_string(width) +

@@ -13,7 +13,7 @@ using content::kArticleCount;
 using content::kArticleSlots;
 using content::kTextBlocks;
 using pixels::palette_from_dac;
-using pixels::write_indexed_png;
+using pixels::encode_indexed_png;
 
 namespace {
 
@@ -25,19 +25,21 @@ std::string join_lines(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void extract_issue(const content::Image& image_in, const fs::path& dir, std::string_view labels) {
+std::vector<SourceFile> extract_sources(const content::Image& image_in, std::string_view labels) {
   content::Image image = image_in;
-  fs::create_directories(dir / "articles");
+  std::vector<SourceFile> files;
   auto bytes = image.bytes();
 
   FontBytes font;
   std::ranges::copy(image.font(), font.begin());
-  write_file(dir / "font.txt", format_font_text(font));
+  files.push_back({"font.txt", format_font_text(font)});
 
   const auto title_palette = palette_from_dac(image.title_palette());
   auto write_picture = [&](const char* name, int w, int h, std::span<const std::uint8_t> px,
                            const std::vector<std::array<std::uint8_t, 3>>& pal) {
-    write_indexed_png(dir / name, {w, h, std::vector<std::uint8_t>(px.begin(), px.end()), pal});
+    const auto png =
+        encode_indexed_png({w, h, std::vector<std::uint8_t>(px.begin(), px.end()), pal});
+    files.push_back({name, std::string(png.begin(), png.end())});
   };
   write_picture("title.png", 320, 200, image.title_picture(), title_palette);
   write_picture("header.png", 320, 48, image.header_picture(),
@@ -51,7 +53,7 @@ void extract_issue(const content::Image& image_in, const fs::path& dir, std::str
   // The bytes no operation reads, when they are not the zeros the builder writes.
   const auto unread = unread_bytes(image);
   if (std::any_of(unread.begin(), unread.end(), [](char c) { return c != 0; })) {
-    write_file(dir / kUnreadBytesFile, unread);
+    files.push_back({kUnreadBytesFile, unread});
   }
 
   Manifest manifest;
@@ -85,7 +87,7 @@ void extract_issue(const content::Image& image_in, const fs::path& dir, std::str
         " is text neither in the label alphabet nor in the image's font; it cannot be written " +
         "as a manifest label");
   }
-  if (in_alphabet) write_file(dir / "labels.txt", std::string(labels));
+  if (in_alphabet) files.push_back({"labels.txt", std::string(labels)});
   for (int k = 0; k < kArticleCount; ++k) {
     const std::string label_text = cp866_to_utf8(*label_texts[static_cast<std::size_t>(k)]);
     const auto& slot = kArticleSlots[static_cast<std::size_t>(k)];
@@ -127,14 +129,21 @@ void extract_issue(const content::Image& image_in, const fs::path& dir, std::str
       }
     }
     lines.back() = cp866_to_utf8(line);
-    write_file(article_path(dir, k), join_lines(lines));
+    files.push_back({article_path("", k).relative_path().string(), join_lines(lines)});
     manifest.articles[static_cast<std::size_t>(k)] = {ending, label_text};
   }
   for (const auto& f : content::check_image(image.bytes())) {
     if (f.rule == content::Rule::long_line && f.article >= 0)
       ++manifest.allowed_long_lines[static_cast<std::size_t>(f.article)];
   }
-  write_file(dir / "manifest.txt", format_manifest(manifest));
+  files.push_back({"manifest.txt", format_manifest(manifest)});
+  return files;
+}
+
+void extract_issue(const content::Image& image, const fs::path& dir, std::string_view labels) {
+  const auto files = extract_sources(image, labels);
+  fs::create_directories(dir / "articles");
+  for (const auto& f : files) write_file(dir / f.name, f.bytes);
 }
 
 }  // namespace vgazine::tools

@@ -1,36 +1,21 @@
 // The issue folder's text files.
 #include "tools/issue/files.hpp"
 
-#include <fstream>
-#include <stdexcept>
+#include "fileio/output.hpp"
+#include "fileio/read.hpp"
+#include "tools/issue/issue.hpp"
 
 namespace vgazine::tools {
 namespace fs = std::filesystem;
 
 std::string read_file(const fs::path& path, std::size_t limit) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec))
-    throw std::runtime_error(path.string() + ": is a folder, not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw std::runtime_error(path.string() +
-                             (fs::exists(path, ec) ? ": cannot read" : ": no such file"));
-  }
-  std::string text(limit + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) throw std::runtime_error(path.string() + ": cannot read");
-  if (text.size() > limit) {
-    throw std::runtime_error(path.string() + ": more than " + std::to_string(limit) +
-                             " bytes, larger than any source of an issue");
-  }
-  return text;
+  return fileio::read_text(path.string(), limit, "larger than any source of an issue");
 }
 
 void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error(path.string() + ": cannot write");
+  fileio::OutputOptions unsynced;
+  unsynced.sync = false;
+  fileio::write_output(path.string(), text, unsynced);
 }
 
 std::vector<std::string> split_lines(const std::string& text) {
@@ -58,6 +43,15 @@ std::string two_digits(int k) {
 
 fs::path article_path(const fs::path& dir, int k) {
   return dir / "articles" / (two_digits(k) + ".txt");
+}
+
+std::vector<std::string> issue_source_paths(const fs::path& dir) {
+  std::vector<std::string> paths;
+  for (const char* name : {"manifest.txt", "font.txt", "title.png", "header.png", "cap-top.png",
+                           "cap-bottom.png", kUnreadBytesFile})
+    paths.push_back((dir / name).string());
+  for (int k = 0; k < content::kArticleCount; ++k) paths.push_back(article_path(dir, k).string());
+  return paths;
 }
 
 }  // namespace vgazine::tools

@@ -57,10 +57,23 @@ std::string unread_bytes(const content::Image& image);
 // The label alphabet of an issue folder: its labels.txt, or none (labels drawn from the font).
 LabelAlphabet read_label_alphabet(const std::filesystem::path& issue_dir);
 
+// One source file of an issue: its name in the issue folder ("articles/00.txt") and its bytes.
+struct SourceFile {
+  std::string name;
+  std::string bytes;
+};
+
+// The sources of `image`, in the order they are written (the manifest last), the labels read
+// as extract_issue reads them. Throws std::runtime_error as extract_issue does.
+std::vector<SourceFile> extract_sources(const content::Image& image,
+                                        std::string_view labels = shipped_label_alphabet());
+
 // Writes the sources of `image` into `dir` (created if missing). The labels are read with
 // `labels` (the text of a labels.txt), which goes into `dir` with them; when they are not text
 // in it, they are read in the image's font alone. Throws std::runtime_error for content the
 // sources cannot express (a lone CR, a control byte, a label in neither).
+// The files are checked as they are written but not synced to the disk: this is the form of the
+// tests and fuzz targets; `extract` stages extract_sources, synced.
 void extract_issue(const content::Image& image, const std::filesystem::path& dir,
                    std::string_view labels = shipped_label_alphabet());
 
