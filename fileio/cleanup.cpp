@@ -52,6 +52,9 @@ void remove_temporaries_on_signal() {
   action.sa_mask = stop_signals();  // one signal's cleanup is not cut short by the other
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A file size limit (ulimit -f) makes a write fail with EFBIG, reported as any other write
+  // error, instead of killing the process with its temporary left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 SignalsHeld::SignalsHeld() {

@@ -9,7 +9,8 @@ namespace vgazine::fileio {
 
 // From now on SIGINT and SIGTERM remove every listed temporary file and staging folder, then end
 // the process with 128 + the signal (130, 143). The handler only unlinks and removes folders (a
-// folder's files are listed after it and go first), so it is safe at any point of the program.
+// folder's files go first), so it is safe at any point of the program. SIGXFSZ is ignored: a
+// write past the file size limit fails ("File too large") and is reported like any other.
 void remove_temporaries_on_signal();
 
 // One listed path: removed by the handler while listed. `folder` paths are removed with rmdir,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -35,6 +36,27 @@ std::vector<std::uint8_t> read_binary(const std::string& path, std::size_t limit
 // in place, a link followed; throws naming `path`.
 void write_binary(const std::string& path, std::span<const std::uint8_t> bytes,
                   const fileio::OutputOptions& options = {});
+
+// For a library that writes only to a named file (giflib, libpng's own file output): a temporary
+// in the target's folder, listed for removal on a signal, moved onto the target by commit() as
+// fileio's Output would (a link followed, a device or a FIFO written in place, never replaced);
+// removed if commit() is never reached. Where the bytes can be had in memory or through a
+// callback, fileio::Output is the simpler way.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::filesystem::path& target);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  const std::filesystem::path& temporary() const { return temporary_; }
+  void commit();  // throws std::runtime_error naming the target
+
+ private:
+  std::string path_, target_;
+  std::filesystem::path temporary_;
+  fileio::Temporary listed_;
+  bool committed_ = false;
+};
 
 // Where a command that writes `output` says what it wrote: standard error when the output itself
 // is standard output ("-"), standard output otherwise.

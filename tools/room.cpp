@@ -5,7 +5,9 @@
 #include <iostream>
 #include <memory>
 
+#include "fileio/read.hpp"
 #include "tools/cp866.hpp"
+#include "tools/issue/files.hpp"
 
 namespace vgazine::tools {
 namespace {
@@ -96,10 +98,10 @@ void add_room_command(CLI::App& app, int& code) {
   room->callback([dir, &code] {
     namespace fs = std::filesystem;
     const fs::path manifest = fs::path(*dir) / "manifest.txt";
-    std::error_code ec;
-    if (!fs::is_regular_file(manifest, ec)) {
-      std::cerr << "error: " << manifest.string()
-                << ": cannot read; give the folder of an issue's sources\n";
+    try {
+      fileio::read_file(manifest.string(), kMaxSourceBytes, "larger than any source of an issue");
+    } catch (const std::exception& e) {
+      std::cerr << "error: " << e.what() << "; give the folder of an issue's sources\n";
       code = kBadInput;
       return;
     }
