@@ -234,7 +234,6 @@ TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
       {"a device", "wrap /dev/zero", "", 2, "", "/dev/zero: is a device, not a regular file"},
       {"a text past the bound", "wrap " + (dir / "huge.txt").string(), "", 2, "",
        "huge.txt: more than 16777216 bytes (16777217)"},
->>>>>>> 2f4df66 (Every input and output through fileio: bounded reads, whole outputs)
   };
   for (const auto& c : cases) {
     const test::Run o = run_tool(c.args, c.input);

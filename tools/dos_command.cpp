@@ -34,9 +34,9 @@ int run_dos(const DosArgs& a) {
   const std::string where = a.image.empty() ? "the embedded issue" : a.image;
   content::Opened opened;
   try {
-    opened = a.image.empty() ? content::open_image(content::embedded_issue(),
-                                                   a.all ? 0 : content::kShownPerRule)
-                             : fileio::open_image_file(a.image, a.all ? 0 : content::kShownPerRule);
+    const content::Shown shown = a.all ? content::Shown::all : content::Shown::few;
+    opened = a.image.empty() ? content::open_image(content::embedded_issue(), shown)
+                             : fileio::open_image_file(a.image, shown);
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     return kBadUse;

@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 using content::kArticleCount;
 using content::kArticleSlots;
 using content::kTextBlocks;
-using pixels::palette_from_dac;
 using pixels::encode_indexed_png;
+using pixels::palette_from_dac;
 
 namespace {
 

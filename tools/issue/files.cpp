@@ -47,8 +47,8 @@ fs::path article_path(const fs::path& dir, int k) {
 
 std::vector<std::string> issue_source_paths(const fs::path& dir) {
   std::vector<std::string> paths;
-  for (const char* name : {"manifest.txt", "font.txt", "title.png", "header.png", "cap-top.png",
-                           "cap-bottom.png", kUnreadBytesFile})
+  for (const char* name : {"manifest.txt", "font.txt", "labels.txt", "masthead.txt", "title.png",
+                           "header.png", "cap-top.png", "cap-bottom.png", kUnreadBytesFile})
     paths.push_back((dir / name).string());
   for (int k = 0; k < content::kArticleCount; ++k) paths.push_back(article_path(dir, k).string());
   return paths;
