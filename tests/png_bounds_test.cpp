@@ -4,8 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 #include "content/embedded_issue.hpp"
 #include "pixels/png_io.hpp"
 #include "tests/png_chunks.hpp"
@@ -21,30 +19,29 @@ std::vector<std::uint8_t> shipped(const std::string& name) {
   return {};
 }
 
-// The most memory a child process held while it decoded `png`, in MiB; -1 if it failed.
-long decode_peak_mib(const std::vector<std::uint8_t>& png) {
+// Whether a child process decodes `png` as a 320-pixel-wide picture within `cpu_seconds` of
+// CPU time (past it the kernel stops the child with SIGXCPU).
+bool decodes_within(const std::vector<std::uint8_t>& png, rlim_t cpu_seconds) {
   const pid_t pid = ::fork();
   if (pid == 0) {
+    const rlimit limit{cpu_seconds, cpu_seconds};
+    ::setrlimit(RLIMIT_CPU, &limit);
     try {
-      const auto pic = pixels::decode_indexed_png(png, "title.png");
-      rusage use{};
-      ::getrusage(RUSAGE_SELF, &use);
-      ::_exit(pic.width == 320 ? static_cast<int>(std::min(use.ru_maxrss / 1024 / 8, 250L)) : 255);
+      ::_exit(pixels::decode_indexed_png(png, "title.png").width == 320 ? 0 : 1);
     } catch (...) {
-      ::_exit(254);
+      ::_exit(2);
     }
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) >= 254) return -1;
-  return WEXITSTATUS(status) * 8L;  // in steps of 8 MiB
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(PngBounds, ATitleFullOfTextChunksDecodesAsItsPictureWithoutInflatingThem) {
   const auto title = shipped("title.png");
   ASSERT_FALSE(title.empty());
   // 7.9 MB of text in each chunk, as many chunks as fit the 4 MiB bound of a picture: before,
-  // libpng inflated and kept every one (about 4 GB, 20 s of CPU).
+  // libpng inflated every one.
   const auto padded = testing::with_ztxt_chunks(title, 7'900'000, pixels::kMaxPngBytes);
   ASSERT_GT(padded.size(), 4'000'000u);
   ASSERT_LE(padded.size(), pixels::kMaxPngBytes);
@@ -52,9 +49,9 @@ TEST(PngBounds, ATitleFullOfTextChunksDecodesAsItsPictureWithoutInflatingThem) {
   const auto read = pixels::decode_indexed_png(padded, "title.png");
   EXPECT_EQ(read.pixels, plain.pixels);
   EXPECT_EQ(read.palette, plain.palette);
-  const long peak = decode_peak_mib(padded);
-  EXPECT_GE(peak, 0) << "the padded picture was refused";
-  EXPECT_LT(peak, 200) << "MiB held while decoding";
+  // A ceiling, not a figure (bench/build_bench.cpp times it: 2 ms): the unbounded decoder spent
+  // 20 to 43 s of CPU on this file, the bounded one some milliseconds, sanitizers and all.
+  EXPECT_TRUE(decodes_within(padded, 10)) << "stopped after 10 s of CPU";
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The issue folder's text files.
 #include "tools/issue/files.hpp"
 
-#include "fileio/output.hpp"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
 #include "fileio/read.hpp"
 #include "tools/issue/issue.hpp"
 
@@ -13,9 +18,21 @@ std::string read_file(const fs::path& path, std::size_t limit) {
 }
 
 void write_file(const fs::path& path, const std::string& text) {
-  fileio::OutputOptions unsynced;
-  unsynced.sync = false;
-  fileio::write_output(path.string(), text, unsynced);
+  // A plain write, every step checked: this writes scratch folders (tests, fuzz targets), which
+  // need neither a temporary nor a sync; commands write through fileio's Output.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  int error = fd < 0 ? errno : 0;
+  std::size_t done = 0;
+  while (error == 0 && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : ENOSPC;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    throw std::runtime_error(path.string() + ": cannot write (" + fileio::error_text(error) + ")");
+  }
 }
 
 std::vector<std::string> split_lines(const std::string& text) {

@@ -12,8 +12,8 @@ inline constexpr std::size_t kMaxSourceBytes = 16u << 20;
 
 // The whole file, read by its size (fileio::read_file): throws std::runtime_error naming it when
 // it cannot be read, is not a regular file (a FIFO in the folder never blocks a build), or is
-// longer than `limit`. write_file writes through fileio's output writer, unsynced (scratch
-// folders and staging only).
+// longer than `limit`. write_file is a plain write, each step checked, for scratch folders
+// (the tests' and fuzz targets'): a command's outputs go through fileio::Output.
 std::string read_file(const std::filesystem::path& path, std::size_t limit = kMaxSourceBytes);
 void write_file(const std::filesystem::path& path, const std::string& text);
 
