@@ -46,9 +46,9 @@ TEST(Tool, ExitCodesAndMessages) {
   // Files one byte past their bounds, sparse (they take no room on the disk).
   const std::string big = (scratch() / "big.img").string(),
                     huge = (scratch() / "huge.keys").string();
-  write(big, "");
+  write_file(big, "");
   fs::resize_file(big, 479'601);
-  write(huge, "");
+  write_file(huge, "");
   fs::resize_file(huge, (16u << 20) + 1);
   const Case cases[] = {
       {"help", "--help", 0, "Subcommands:"},

@@ -19,6 +19,8 @@
 #include <functional>
 #include <thread>
 
+#include "tests/support/scratch.hpp"
+
 namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
@@ -29,10 +31,7 @@ class Scratch {
  public:
   Scratch() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("vgazine-paths-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test::fresh_folder(info->name());
   }
   ~Scratch() {
     std::error_code ec;

@@ -198,7 +198,7 @@ TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
   const auto shipped = dir / "11.txt";
   fs::copy_file(fs::path(VGAZINE_SOURCE_DIR) / "issue" / "articles" / "11.txt", shipped);
   ::mkfifo((dir / "fifo").c_str(), 0600);
-  write(dir / "huge.txt", "");
+  write_file(dir / "huge.txt", "");
   fs::resize_file(dir / "huge.txt", (16u << 20) + 1);
 
   struct Case {
