@@ -16,11 +16,12 @@ namespace {
 
 int run_build(const std::string& dir, const std::string& out, bool room) {
   // No issue folder (or none with a manifest) is an input that is not there, as for room.
-  std::error_code ec;
+  // The reader's own reason: missing, a FIFO, a folder.
   const auto manifest = std::filesystem::path(dir) / "manifest.txt";
-  if (!std::filesystem::is_regular_file(manifest, ec)) {
-    std::cerr << "error: " << manifest.string()
-              << ": cannot read; give the folder of an issue's sources\n";
+  try {
+    read_file(manifest, kMaxSourceBytes);
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "; give the folder of an issue's sources\n";
     return kBadUse;
   }
   const BuildResult r = build_issue(dir);
