@@ -157,8 +157,9 @@ start_dosbox() {
 }
 start_dosbox
 # Now and then, on a loaded machine, DOSBox cannot open the display it was given at its start
-# ("Can't init SDL"): then, and only then, it is started once more, before any program has run.
-restarted=""
+# ("Can't init SDL"): then, and only then, it is started again, before any program has run, up
+# to three times.
+restarts=0
 
 x() { timeout 30 "$@"; }
 
@@ -175,9 +176,10 @@ running() {
       fi
     done
     if ! kill -0 "$dosbox_pid" 2>/dev/null; then
-      if [[ -z $restarted && ! -e $work/c/BEFORE1.TXT ]] && grep -q "Can't init SDL" "$work/dosbox.log"; then
+      if [[ $restarts -lt 3 && ! -e $work/c/BEFORE1.TXT ]] && grep -q "Can't init SDL" "$work/dosbox.log"; then
         echo "DOSBox could not open the display at its start: $(grep "Can't init SDL" "$work/dosbox.log")"
-        restarted=yes
+        restarts=$((restarts + 1))
+        sleep 1
         start_dosbox
         continue
       fi
