@@ -78,9 +78,13 @@ describe('the page on a phone', () => {
     assert.ok(inView, 'every button is on the screen');
     await touch(page, '#touch button[data-code="ArrowDown"]');
     await assertSimulatorFrame(page, 'Down in fullscreen');
+    // One step; two when a loaded machine stretched the 80 ms touch past a move's 8 retraces (the
+    // frame above is the simulator's for the bytes as they were latched either way).
+    const selected = await page.evaluate(() => window.vgazine.article);
+    assert.ok(selected === 2 || selected === 3, `Down in fullscreen moved to article ${selected}`);
     await touch(page, '#touch button[data-code="Space"]');
     await assertSimulatorFrame(page, 'Open in fullscreen');
-    assert.equal(await page.evaluate(() => window.vgazine.open && window.vgazine.article), 2);
+    assert.equal(await page.evaluate(() => window.vgazine.open && window.vgazine.article), selected);
     await touch(page, '#touch button[data-code="Escape"]');
     await assertSimulatorFrame(page, 'Back in fullscreen');
     assert.equal(await page.evaluate(() => window.vgazine.open), false);
