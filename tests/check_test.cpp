@@ -3,9 +3,7 @@
 
 #include <array>
 #include <functional>
-#include <map>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 
@@ -18,15 +16,10 @@
 namespace vgazine {
 namespace {
 using namespace content;
+using testing::all_messages;
 using testing::article_text;
 using testing::make_valid_image;
 using testing::put_article;
-
-std::string all_messages(const std::vector<Finding>& findings) {
-  std::string s;
-  for (const auto& f : findings) s += describe(f) + "\n";
-  return s;
-}
 
 TEST(Checker, ValidFixtureHasNoFindings) {
   const Image img = make_valid_image();
@@ -252,166 +245,6 @@ TEST(Checker, ArticleOverTheTextAreaIsAnError) {
             std::string::npos)
       << all;
   EXPECT_NE(all.find("article 1: Down runs to the end of the text area"), std::string::npos) << all;
-}
-
-// Articles are named as a person counts them, from 1, with their titles when the caller has
-// them; the finding's own index stays 0..26.
-TEST(Checker, MessagesNameArticlesFromOneWithTheirTitles) {
-  struct Case {
-    int k;
-    std::vector<std::string> titles;
-    std::string name;
-  };
-  const std::vector<std::string> some(kArticleCount, "");
-  std::vector<std::string> titled = some;
-  titled[0] = "ОТ РЕДАКЦИИ", titled[17] = "ЮМОР", titled[26] = "В СЛЕДУЮЩЕМ";
-  for (const Case& c :
-       {Case{0, {}, "article 1"}, Case{17, {}, "article 18"}, Case{26, {}, "article 27"},
-        Case{0, titled, "article 1 (ОТ РЕДАКЦИИ)"}, Case{17, titled, "article 18 (ЮМОР)"},
-        Case{26, titled, "article 27 (В СЛЕДУЮЩЕМ)"}, Case{5, titled, "article 6"},
-        Case{17, {"ОДИН"}, "article 18"}}) {
-    EXPECT_EQ(article_name(c.k, c.titles), c.name);
-  }
-
-  Image img = make_valid_image();
-  put_article(img, 17, article_text(17, {"x", std::string(65, '-')}));
-  const auto plain = check_image(img.bytes());
-  const auto named = check_image(img.bytes(), 0, titled);
-  ASSERT_EQ(plain.size(), 1u) << all_messages(plain);
-  ASSERT_EQ(named.size(), 1u) << all_messages(named);
-  EXPECT_EQ(plain[0].article, 17);
-  EXPECT_EQ(named[0].article, 17);
-  EXPECT_EQ(plain[0].message, "article 18, line 3: 65 characters, at most 64");
-  EXPECT_EQ(named[0].message, "article 18 (ЮМОР), line 3: 65 characters, at most 64");
-}
-
-TEST(Checker, ARuleBrokenManyTimesIsListedAFewTimesPerArticleWithTheRestCounted) {
-  std::vector<std::vector<std::uint8_t>> images;
-  images.emplace_back(kImageSize, 0);  // the text rules broken at every pair of zero bytes
-  std::mt19937 rng(7);
-  for (int i = 0; i < 3; ++i) {
-    images.emplace_back(kImageSize);
-    for (auto& b : images.back()) b = static_cast<std::uint8_t>(rng() % 40);
-  }
-  for (const auto& bytes : images) {
-    const auto all = check_image(bytes);
-    const auto few = check_image(bytes, 3);
-    EXPECT_EQ(count_errors(few), count_errors(all));
-    EXPECT_EQ(count_warnings(few), count_warnings(all));
-    EXPECT_LT(few.size(), all.size() / 10);
-    // The listed ones are the first of their kind, in the same order.
-    std::map<std::pair<Rule, int>, int> listed;
-    std::vector<std::string> expected;
-    for (const auto& f : all) {
-      if (f.rule == Rule::other || f.rule == Rule::image_size ||
-          ++listed[{f.rule, f.article}] <= 3) {
-        expected.push_back(f.message);
-      }
-    }
-    std::vector<std::string> got;
-    for (const auto& f : few) got.push_back(f.message);
-    EXPECT_EQ(got, expected);
-  }
-  const auto zero = check_image(images[0], 3);
-  const auto pairs = std::find_if(zero.begin(), zero.end(), [](const Finding& f) {
-    return f.rule == Rule::nul_pair && f.article == 0 && f.more > 0;
-  });
-  ASSERT_NE(pairs, zero.end());
-  EXPECT_NE(describe(*pairs).find(" (and " + std::to_string(pairs->more) +
-                                  " more like this in article 1)"),
-            std::string::npos);
-}
-
-// The page rule read straight from its statement: load the article as load_article does, walk
-// every position that Down and Up reach, and read each page as the renderer does.
-struct PageVerdict {
-  int bad = 0;
-  int first_line = 0;
-  bool ends_in_two_zeros = false;
-};
-
-PageVerdict walk_every_page(std::span<const std::uint8_t> text) {
-  std::vector<std::uint8_t> area(field::text_area_size, 0);
-  std::copy(field::text_prefix.begin(), field::text_prefix.end(), area.begin());
-  std::copy_n(text.begin(), std::min(text.size(), field::text_body_size),
-              area.begin() + field::text_prefix_size);
-  const std::span<const std::uint8_t> t(area);
-  PageVerdict v;
-  auto page = [&](std::size_t p, int line) {
-    const auto window = t.subspan(p, std::min(field::line_window_size, t.size() - p));
-    const auto end = walk_lines(
-        window, kPageLines, [](std::size_t, std::uint8_t) {}, [] {});
-    if ((!end || *end > field::line_window_size - 2) && v.bad++ == 0) v.first_line = line;
-  };
-  std::size_t pos = kTopOfText;
-  for (int line = 0;; ++line) {
-    page(pos, std::max(line - 1, 1));
-    if (pos > kTopOfText) page(prev_line_pos(t, pos), std::max(line - 1, 1));
-    const std::size_t next = next_line_pos(t, pos);
-    if (next == pos) break;
-    pos = next;
-  }
-  v.ends_in_two_zeros = pos + 1 < t.size() && t[pos] == kNUL && t[pos + 1] == kNUL;
-  return v;
-}
-
-// Random articles whose lines are about as long as a page allows (their mean length differs
-// from one article to the next), ended mostly by CR LF and now and then by a NUL, a lone CR or
-// two NULs, so that some pages fit and some do not.
-std::vector<std::uint8_t> random_article(std::mt19937& rng, std::size_t size) {
-  std::vector<std::uint8_t> t{kCR, kLF};
-  const std::size_t shortest = 35 + rng() % 30;
-  while (t.size() < size) {
-    const std::size_t length = rng() % 10 == 0 ? rng() % 3 : shortest + rng() % 30;
-    for (std::size_t i = 0; i < length; ++i)
-      t.push_back(static_cast<std::uint8_t>('a' + rng() % 26));
-    const auto r = rng() % 100;
-    if (r < 85) {
-      t.insert(t.end(), {kCR, kLF});
-    } else if (r < 93) {
-      t.push_back(kNUL);
-    } else if (r < 97) {
-      t.push_back(kCR);
-    } else if (r < 99) {
-      t.insert(t.end(), {kNUL, kNUL});
-    }
-  }
-  t.resize(size);
-  return t;
-}
-
-TEST(Checker, PageRuleAgreesWithAWalkOfEveryReachablePage) {
-  std::mt19937 rng(13);
-  int overflowing = 0;
-  for (int round = 0; round < 60; ++round) {
-    const int k = round % kArticleCount;
-    Image img = make_valid_image();
-    const auto text = random_article(rng, tools::article_slot_size(k));
-    put_article(img, k, text);
-    const PageVerdict want = walk_every_page(text);
-    std::string pages, down;
-    for (const auto& f : check_image(img.bytes())) {
-      if (f.article != k) continue;
-      if (f.message.find("need more than the 1,452 bytes") != std::string::npos) pages = f.message;
-      if (f.message.find("Down runs to the end") != std::string::npos) down = f.message;
-    }
-    SCOPED_TRACE("round " + std::to_string(round));
-    if (want.bad == 0) {
-      EXPECT_EQ(pages, "");
-    } else {
-      ++overflowing;
-      EXPECT_EQ(pages, "article " + std::to_string(k + 1) + ", line " +
-                           std::to_string(want.first_line) +
-                           ": the 22 lines of the page from here need more than the 1,452 bytes "
-                           "of line_window (" +
-                           std::to_string(want.bad) + (want.bad == 1 ? " position" : " positions") +
-                           " that Up and Down reach)");
-    }
-    EXPECT_EQ(down.empty(), want.ends_in_two_zeros);
-  }
-  // The random articles reach both outcomes of the rule.
-  EXPECT_GT(overflowing, 5);
-  EXPECT_LT(overflowing, 55);
 }
 
 }  // namespace

@@ -10,6 +10,12 @@
 namespace vgazine::testing {
 using namespace content;
 
+std::string all_messages(const std::vector<Finding>& findings) {
+  std::string s;
+  for (const auto& f : findings) s += describe(f) + "\n";
+  return s;
+}
+
 std::vector<std::uint8_t> article_text(int article, const std::vector<std::string>& lines) {
   const std::size_t size = tools::article_slot_size(article);
   std::vector<std::uint8_t> t{0x0D, 0x0A};

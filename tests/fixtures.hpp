@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/check.hpp"
 #include "content/image.hpp"
 #include "frontends/sim/simulator.hpp"
 #include "hw/pc.hpp"
@@ -22,6 +23,9 @@ content::Image make_valid_image();
 std::vector<std::uint8_t> article_text(int article, const std::vector<std::string>& lines);
 // Writes `text` (exactly the article's slot size) and its terminator into the image.
 void put_article(content::Image& image, int article, const std::vector<std::uint8_t>& text);
+
+// Every finding as the checker describes it, one a line: what a failed test shows.
+std::string all_messages(const std::vector<content::Finding>& findings);
 
 // A simulated run of a key script, with every changed frame and every machine event. A run
 // left idle holds its screen up to max_retraces.

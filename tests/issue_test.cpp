@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 
 TEST(ShippedIssue, PassesTheCheckerWithOnlyTheDeclaredWarning) {
   const auto findings = content::check_image(content::embedded_issue());
-  std::string all;
-  for (const auto& f : findings) all += content::describe(f) + "\n";
-  ASSERT_EQ(findings.size(), 1u) << all;
+  ASSERT_EQ(findings.size(), 1u) << testing::all_messages(findings);
   EXPECT_EQ(findings[0].level, content::Level::warning);
   EXPECT_EQ(findings[0].article, 17);
   EXPECT_NE(findings[0].message.find("65 characters, at most 64"), std::string::npos);

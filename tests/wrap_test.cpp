@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,43 @@ TEST(WrapCommand, ReadsStandardInputRewritesInPlaceAndRefusesWhatItCannotRead) {
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
   EXPECT_EQ(entries, 6u) << "no temporary file is left behind";
   fs::remove_all(dir);
+}
+
+TEST(Wrap, JustifiesParagraphsAndKeepsListingsAndTables) {
+  const std::string text =
+      "Первый абзац: слова, которые надо разложить по строкам ровно в шестьдесят четыре символа, "
+      "а последнюю строку оставить как есть. Вот.\n"
+      "\n"
+      "    mov ax, 0013h   ; indented: kept as it is\n"
+      "    int 10h\n"
+      "\n"
+      "┌────┬────┐\n"
+      "│ a  │ b  │\n"
+      "└────┴────┘\n";
+  const std::string out = tools::wrap_text(text, 64, true);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < out.size();) {
+    const auto nl = out.find('\n', at);
+    lines.push_back(out.substr(at, nl - at));
+    at = nl + 1;
+  }
+  const auto blank =
+      static_cast<std::size_t>(std::find(lines.begin(), lines.end(), "") - lines.begin());
+  ASSERT_GE(blank, 2u);
+  ASSERT_EQ(lines.size(), blank + 7);
+  for (std::size_t i = 0; i + 1 < blank; ++i) EXPECT_EQ(tools::utf8_length(lines[i]), 64) << i;
+  EXPECT_LT(tools::utf8_length(lines[blank - 1]), 64);
+  EXPECT_EQ(lines[blank - 1].back(), '.');
+  EXPECT_EQ(lines[blank + 1], "    mov ax, 0013h   ; indented: kept as it is");
+  EXPECT_EQ(lines[blank + 2], "    int 10h");
+  EXPECT_EQ(lines[blank + 4], "┌────┬────┐");
+  EXPECT_EQ(lines[blank + 6], "└────┴────┘");
+  // Ragged: single spaces between words, no line past the width.
+  const std::string ragged = tools::wrap_text(text.substr(0, text.find("\n")), 30, false);
+  EXPECT_EQ(ragged.find("  "), std::string::npos);
+  for (std::size_t at = 0, nl; (nl = ragged.find('\n', at)) != std::string::npos; at = nl + 1) {
+    EXPECT_LE(tools::utf8_length(ragged.substr(at, nl - at)), 30);
+  }
 }
 
 }  // namespace

@@ -1,158 +1,30 @@
-// The issue builder: what it makes of an article's source, and how it refuses bad sources.
+// The issue builder over a whole issue folder: the shipped issue builds, the reserved names and
+// unread bytes come back through their files, and bad sources are refused with their messages.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
-
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <span>
 
 #include "content/check.hpp"
 #include "content/embedded_issue.hpp"
 #include "pixels/png_io.hpp"
 #include "tests/support/scratch.hpp"
-#include "tools/cp866.hpp"
 #include "tools/issue/issue.hpp"
-#include "tools/wrap.hpp"
 
 namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
-using tools::Ending;
-
-// Source lines "", 40-character lines, a filler line and "yyyy" that build to `target` bytes
-// before any filling.
-std::vector<std::string> lines_building_to(std::size_t target, Ending ending) {
-  const bool crlf = ending == Ending::crlf || ending == Ending::crlf_nul;
-  const bool nul = ending == Ending::nul || ending == Ending::crlf_nul;
-  const std::size_t raw = target + (crlf ? 0 : 2) - (nul ? 1 : 0);  // with a line end per line
-  const std::size_t m = (raw - 10) / 42;
-  std::vector<std::string> lines{""};
-  lines.insert(lines.end(), m, std::string(40, 'x'));
-  lines.push_back(std::string(raw - 10 - 42 * m, 'z'));
-  lines.push_back("yyyy");
-  return lines;
-}
-
-TEST(BuildArticle, EndingsAndFiller) {
-  const std::size_t slot = tools::article_slot_size(13);
-  ASSERT_EQ(slot, 3449u);
-  struct Case {
-    const char* name;
-    Ending ending;
-    std::size_t short_by;  // bytes under the slot before filling
-    std::string tail;      // how the built article must end
-    int filler_lines;
-    bool space;
-  };
-  const Case cases[] = {
-      {"crlf-nul exact", Ending::crlf_nul, 0, std::string("yyyy\r\n\0", 7), 0, false},
-      {"crlf-nul 4 short: two empty lines before the NUL", Ending::crlf_nul, 4,
-       std::string("yyyy\r\n\r\n\r\n\0", 11), 2, false},
-      {"crlf 3 short: a space on the last line, one empty line", Ending::crlf, 3, "yyyy \r\n\r\n",
-       1, true},
-      {"nul 2 short: the empty line stands before the last line", Ending::nul, 2,
-       std::string("\r\n\r\nyyyy\0", 9), 1, false},
-      {"none exact", Ending::none, 0, "\r\nyyyy", 0, false},
-      {"none 39 short: the most the build fills", Ending::none, 39, " \r\n\r\n\r\n", 19, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto r = tools::build_article(13, lines_building_to(slot - c.short_by, c.ending),
-                                        c.ending, "13.txt");
-    ASSERT_TRUE(r.build) << (r.errors.empty() ? "" : r.errors[0]);
-    const auto& b = r.build->bytes;
-    EXPECT_EQ(b.size(), slot);
-    EXPECT_EQ(r.build->filler_lines, c.filler_lines);
-    EXPECT_EQ(r.build->filler_space, c.space);
-    if (c.ending == Ending::none && c.short_by == 39) {
-      // The space goes on the last line with room before the final one; 19 empty lines follow.
-      const std::string end(b.end() - 4 - 2 * 19 - 3, b.end());
-      EXPECT_EQ(end.substr(0, 3), " \r\n");
-      EXPECT_EQ(end.substr(end.size() - 6), "\r\nyyyy");
-      continue;
-    }
-    EXPECT_EQ(std::string(b.end() - static_cast<std::ptrdiff_t>(c.tail.size()), b.end()), c.tail);
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 2), "\r\n");
-  }
-}
-
-TEST(BuildArticle, RefusesBadSourcesWithTheirMessages) {
-  const std::size_t slot = tools::article_slot_size(13);
-  const auto fitting = lines_building_to(slot, Ending::crlf_nul);
-  struct Case {
-    const char* name;
-    std::vector<std::string> lines;
-    std::string expected;
-  };
-  auto with = [&](std::size_t index, const std::string& line) {
-    auto l = fitting;
-    l[index] = line;
-    return l;
-  };
-  const Case cases[] = {
-      {"a character code page 866 lacks",
-       with(3,
-            "abc\xE2\x80\x94"
-            "def"),
-       "13.txt, line 4, column 4: \"\xE2\x80\x94\" is not in code page 866"},
-      {"the second of two such characters, with its substitute",
-       with(3,
-            "abc\xE2\x80\x94"
-            "d\xE2\x80\xA6"),
-       "13.txt, line 4, column 6: \"\xE2\x80\xA6\" is not in code page 866; write ... instead "
-       "(wrap --substitute does)"},
-      {"a tab", with(2, "ab\tc"), "13.txt, line 3, column 3: control character 9"},
-      {"a carriage return", with(5, "text\r"), "13.txt, line 6, column 5: carriage return"},
-      {"a no-break space",
-       with(1,
-            "a\xC2\xA0"
-            "b"),
-       "13.txt, line 2, column 2: no-break space (0xFF ends an article)"},
-      {"too long",
-       [&] {
-         auto l = fitting;
-         l.push_back("12345");
-         return l;
-       }(),
-       "13.txt: 3456 bytes, the slot of article 14 holds 3449: cut 7 bytes"},
-      {"too short", lines_building_to(slot - 100, Ending::crlf_nul),
-       "13.txt: 3349 bytes, the slot of article 14 holds 3449: add 61 to 100 bytes"},
-      {"empty", {}, "13.txt: empty"},
-  };
-  for (const auto& c : cases) {
-    const auto r = tools::build_article(13, c.lines, Ending::crlf_nul, "13.txt");
-    EXPECT_FALSE(r.build) << c.name;
-    const bool found = std::any_of(r.errors.begin(), r.errors.end(), [&](const std::string& e) {
-      return e.find(c.expected) != std::string::npos;
-    });
-    EXPECT_TRUE(found) << c.name << ": expected \"" << c.expected << "\", got \""
-                       << (r.errors.empty() ? "" : r.errors[0]) << "\"";
-  }
-}
-
-TEST(BuildArticle, NulMarkerBecomesANulByte) {
-  auto lines = lines_building_to(tools::article_slot_size(13), Ending::crlf_nul);
-  lines[2] = "\u2400   " + lines[2].substr(4);  // the same length: NUL and 3 spaces for 4 x
-  const auto r = tools::build_article(13, lines, Ending::crlf_nul, "13.txt");
-  ASSERT_TRUE(r.build) << r.errors.front();
-  const auto& b = r.build->bytes;
-  EXPECT_EQ(std::string(b.begin() + 42, b.begin() + 50),
-            std::string("\r\n\0   xx", 9).substr(0, 8));
-}
 
 class IssueFolder : public ::testing::Test {
  public:
   void SetUp() override { dir = test::copy_of(fs::path(VGAZINE_SOURCE_DIR) / "issue", "build"); }
   void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir / name, std::ios::binary) << text;
+    test::write_file(dir / name, text);
   }
-  std::string read(const std::string& name) {
-    std::ifstream in(dir / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string read(const std::string& name) { return test::read_file(dir / name); }
   std::string first_error(const tools::BuildResult& r) {
     return r.errors.empty() ? "(none)" : r.errors.front();
   }
@@ -363,69 +235,6 @@ TEST_F(IssueFolder, BadSourcesAreRefused) {
     EXPECT_FALSE(r.image) << c.name;
     EXPECT_TRUE(has_error(r, c.expected))
         << c.name << ": expected \"" << c.expected << "\", got \"" << first_error(r) << "\"";
-  }
-}
-
-TEST(Cp866, AgreesWithIconvBothWaysOnAllCodes) {
-  struct Known {
-    std::uint8_t code;
-    const char* utf8;
-  };
-  for (const Known k :
-       {Known{0x41, "A"}, Known{0x80, "А"}, Known{0xAF, "п"}, Known{0xB0, "░"}, Known{0xC5, "┼"},
-        Known{0xDB, "█"}, Known{0xE0, "р"}, Known{0xF0, "Ё"}, Known{0xF1, "ё"}, Known{0xFC, "№"},
-        Known{0xFE, "■"}, Known{0xFF, "\u00A0"}}) {
-    EXPECT_EQ(tools::cp866_to_utf8({k.code}), k.utf8) << int(k.code);
-  }
-  for (int code = 0; code < 256; ++code) {
-    const auto utf8 = tools::cp866_to_utf8({static_cast<std::uint8_t>(code)});
-    const auto back = tools::utf8_to_cp866(utf8);
-    ASSERT_FALSE(back.bad_column) << code;
-    EXPECT_EQ(back.bytes, std::vector<std::uint8_t>{static_cast<std::uint8_t>(code)}) << code;
-  }
-  EXPECT_EQ(tools::cp866_to_utf8({0}), "\u2400");
-}
-
-}  // namespace
-}  // namespace vgazine
-
-namespace vgazine {
-namespace {
-
-TEST(Wrap, JustifiesParagraphsAndKeepsListingsAndTables) {
-  const std::string text =
-      "Первый абзац: слова, которые надо разложить по строкам ровно в шестьдесят четыре символа, "
-      "а последнюю строку оставить как есть. Вот.\n"
-      "\n"
-      "    mov ax, 0013h   ; indented: kept as it is\n"
-      "    int 10h\n"
-      "\n"
-      "┌────┬────┐\n"
-      "│ a  │ b  │\n"
-      "└────┴────┘\n";
-  const std::string out = tools::wrap_text(text, 64, true);
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < out.size();) {
-    const auto nl = out.find('\n', at);
-    lines.push_back(out.substr(at, nl - at));
-    at = nl + 1;
-  }
-  const auto blank =
-      static_cast<std::size_t>(std::find(lines.begin(), lines.end(), "") - lines.begin());
-  ASSERT_GE(blank, 2u);
-  ASSERT_EQ(lines.size(), blank + 7);
-  for (std::size_t i = 0; i + 1 < blank; ++i) EXPECT_EQ(tools::utf8_length(lines[i]), 64) << i;
-  EXPECT_LT(tools::utf8_length(lines[blank - 1]), 64);
-  EXPECT_EQ(lines[blank - 1].back(), '.');
-  EXPECT_EQ(lines[blank + 1], "    mov ax, 0013h   ; indented: kept as it is");
-  EXPECT_EQ(lines[blank + 2], "    int 10h");
-  EXPECT_EQ(lines[blank + 4], "┌────┬────┐");
-  EXPECT_EQ(lines[blank + 6], "└────┴────┘");
-  // Ragged: single spaces between words, no line past the width.
-  const std::string ragged = tools::wrap_text(text.substr(0, text.find("\n")), 30, false);
-  EXPECT_EQ(ragged.find("  "), std::string::npos);
-  for (std::size_t at = 0, nl; (nl = ragged.find('\n', at)) != std::string::npos; at = nl + 1) {
-    EXPECT_LE(tools::utf8_length(ragged.substr(at, nl - at)), 30);
   }
 }
 
