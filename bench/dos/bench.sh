@@ -17,7 +17,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vgazine-dosbench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/c"
 "$tool" dos -o "$work/c/VGAZINE.EXE" >"$work/dos.out" 2>&1 || { cat "$work/dos.out" >&2; exit 1; }
-nasm -f bin -DMAPFILE="$work/vgazine.map" -o "$work/vgazine.bin" "$here/../../dos/vgazine.asm"
+nasm -f bin -I "$here/../../dos/" -DMAPFILE="$work/vgazine.map" -o "$work/vgazine.bin" \
+  "$here/../../dos/vgazine.asm"
 nasm -f bin -I "$here/../../dos/" -o "$work/vgatime.bin" "$here/timing.asm"
 code=$((16#$(awk '$3 == "program_end" {print $2}' "$work/vgazine.map")))
 stack_top=$((0x7E0))
