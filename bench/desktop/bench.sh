@@ -24,23 +24,14 @@ done
 
 phase=10  # s per measurement
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vgazine-bench.XXXXXXXX")
-xvfb_pid='' reader_pid=''
-cleanup() {
-  if [[ -n $reader_pid ]] && kill -0 "$reader_pid" 2>/dev/null; then
-    kill -KILL "$reader_pid" 2>/dev/null || true
-    wait "$reader_pid" 2>/dev/null || true
-  fi
-  if [[ -n $xvfb_pid ]]; then
-    kill -TERM "$xvfb_pid" 2>/dev/null || true
-    for _ in {1..50}; do kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
+fail() {
+  echo "$*"
+  exit 1
 }
-trap cleanup EXIT
+source "$here/../../tests/support/x11.sh"
+x11_work bench  # removed at exit, with the reader and Xvfb ended first
 trap 'exit 130' INT TERM
+reader_pid=''
 
 # The realtime clock in microseconds.
 now_us() {
@@ -72,46 +63,30 @@ hundredths() {
   printf '%d.%02d' $(($1 / 100)) $(($1 % 100))
 }
 
-xdo() {
-  timeout 10 xdotool "$@"
-}
+x11_start
 
-# Xvfb picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-display=''
-for _ in {1..100}; do
-  [[ -s $work/display ]] && read -r display <"$work/display" && [[ -n $display ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb did not start"; exit 1; }
-  sleep 0.1
-done
-[[ -n $display ]] || { echo "Xvfb gave no display within 10 s"; exit 1; }
-export DISPLAY=:$display SDL_VIDEODRIVER=x11
-unset WAYLAND_DISPLAY
-
-# start_reader NAME ARGS...: the reader started in $work with ARGS; the realtime clock just
-# before its exec goes to $work/NAME.exec; its window is $wid once it has appeared.
-start_reader() {
+# launch_reader NAME ARGS...: in $work, the realtime clock into $work/NAME.exec, then the reader
+# with ARGS in its place (so that the process is the reader itself, for its CPU time and RSS).
+launch_reader() {
   local name=$1
   shift
-  (cd "$work" && echo "$EPOCHREALTIME" >"$work/$name.exec" && exec "$tool" play "$@" >/dev/null) &
-  reader_pid=$!
-  wid=''
-  for _ in {1..100}; do
-    wid=$(xdo search --pid "$reader_pid" --name 'vgazine$' 2>/dev/null | head -n 1) || true
-    [[ -n $wid ]] && break
-    kill -0 "$reader_pid" 2>/dev/null || { echo "the reader ended before its window appeared"; exit 1; }
-    sleep 0.1
-  done
-  [[ -n $wid ]] || { echo "no reader window within 10 s"; exit 1; }
-  xdo windowfocus --sync "$wid"
+  cd "$work" && echo "$EPOCHREALTIME" >"$work/$name.exec" && exec "$tool" play "$@" >/dev/null
+}
+
+# start_reader NAME ARGS...: the reader started by launch_reader; its window is $wid once it has
+# appeared, focused.
+start_reader() {
+  x11_spawn launch_reader "$@"
+  reader_pid=$spawned_pid
+  wid=$(x11_window "$reader_pid" 'vgazine$') || fail "no reader window: $wid"
+  x xdotool windowfocus --sync "$wid"
 }
 
 # tap KEY: held for 50 ms, under the 8 retraces (114 ms) after which a held key moves again.
 tap() {
-  xdo keydown "$1"
+  x xdotool keydown "$1"
   sleep 0.05
-  xdo keyup "$1"
+  x xdotool keyup "$1"
 }
 
 # session MEASURE: the session on the running reader; with MEASURE, CPU use at rest and while
@@ -126,7 +101,7 @@ session() {
   done
   tap space
   sleep 0.5
-  xdo keydown Down
+  x xdotool keydown Down
   sleep 0.3  # the scroll under way
   if [[ $1 == measure ]]; then
     scroll_cpu=$(measure_cpu "$reader_pid" "$phase")
@@ -134,10 +109,10 @@ session() {
   else
     sleep 2
   fi
-  xdo keyup Down
+  x xdotool keyup Down
   sleep 0.3
   # A few single presses in the menu, for latency in both states.
-  xdo key Escape
+  x xdotool key Escape
   sleep 1.2
   for i in {0..9}; do
     tap Down
@@ -146,7 +121,7 @@ session() {
   while read -r key value _; do
     [[ $key == VmHWM: ]] && rss_kb=$value
   done <"/proc/$reader_pid/status"
-  xdo key Escape
+  x xdotool key Escape
   for _ in {1..100}; do
     kill -0 "$reader_pid" 2>/dev/null || break
     sleep 0.1

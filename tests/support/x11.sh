@@ -1,6 +1,6 @@
-# The pieces every script that drives a window under Xvfb shares; sourced, with bash's errexit,
-# nounset and pipefail on. The script defines fail MESSAGE (report and exit 1) before calling
-# any of them.
+# The pieces every script that drives a window under Xvfb shares (the end-to-end tests, the
+# desktop bench); sourced, with bash's errexit, nounset and pipefail on. The script defines fail
+# MESSAGE (report and exit 1) before calling any of them.
 #
 #   x11_need_xvfb     says SKIP and exits 77 (ctest's skip) when Xvfb is not installed
 #   x11_work NAME     makes $work (mktemp, under $TMPDIR) and removes it at exit (unless KEEP is
@@ -12,7 +12,8 @@
 #   x     CMD...      CMD, ended after 10 s
 #   tap   KEY         a press held 0.1 s (a few retraces), and its release
 #   same  A B         the two pictures have identical pixels (prints the count that differ if not)
-#   x11_window PID PATTERN   the id of the window of PID's reader process whose name matches
+#   x11_window PID PATTERN   the id of the window of PID's reader process (PID's child
+#                            vgazine-tool, or PID itself when it has none) whose name matches
 #                            PATTERN, within 10 s; fails when the reader ends first or never shows
 
 x11_work() {
@@ -73,7 +74,7 @@ same() {
 x11_window() {
   local pid=$1 pattern=$2 wid=""
   for _ in $(seq 100); do
-    wid=$(xdotool search --all --pid "$(pgrep -P "$pid" -x vgazine-tool || echo 0)" --name "$pattern" 2>/dev/null | head -n1 || true)
+    wid=$(xdotool search --all --pid "$(pgrep -P "$pid" -x vgazine-tool || echo "$pid")" --name "$pattern" 2>/dev/null | head -n1 || true)
     [[ -n $wid ]] && break
     kill -0 "$pid" 2>/dev/null || fail "the reader ended at start"
     sleep 0.1
