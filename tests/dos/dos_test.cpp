@@ -1,9 +1,6 @@
 // The DOS edition as files: the MZ executable that `vgazine-tool dos` writes, the program block
 // inside it, and what the checker says of an image that carries the program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -22,12 +19,7 @@ namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::read_file;
 
 TEST(DosExecutable, HeaderStartsTheImageAtItsFirstByteWithTheStackAt7E0) {
   const auto image = content::embedded_issue();
@@ -85,7 +77,7 @@ TEST(DosProgram, FitsItsBlockWithRoomForItsStack) {
 
 // Every operation has its label in the program, under the name the reader's C++ uses.
 TEST(DosProgram, HasALabelForEveryOperation) {
-  const std::string map = read_text(VGAZINE_DOS_MAP);
+  const std::string map = read_file(VGAZINE_DOS_MAP);
   for (const char* name : {"entry",
                            "mask_keyboard_irq",
                            "set_video_mode",
@@ -118,7 +110,7 @@ TEST(DosProgram, HasALabelForEveryOperation) {
 // interrupt mask read once and written twice, and of DOS only the exit (function 0x4C).
 TEST(DosProgram, UsesNoServiceButTheVideoModeAndTheExit) {
   if (std::string(VGAZINE_NDISASM).empty()) GTEST_SKIP() << "ndisasm is not installed";
-  const std::string map = read_text(VGAZINE_DOS_MAP);
+  const std::string map = read_file(VGAZINE_DOS_MAP);
   const std::size_t at = map.find("  zero_row\n");
   ASSERT_NE(at, std::string::npos);
   // "Real  Virtual  Name": the code ends where the data (the blank row) begins.
@@ -126,17 +118,14 @@ TEST(DosProgram, UsesNoServiceButTheVideoModeAndTheExit) {
   std::size_t code = 0;
   std::istringstream(map.substr(line, at - line)) >> std::hex >> code;
   ASSERT_GT(code, 0u);
-  const fs::path dir =
-      fs::temp_directory_path() / ("vgazine-ndisasm-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const fs::path dir = test::fresh_folder("ndisasm");
   std::ofstream(dir / "code.bin", std::ios::binary)
       .write(reinterpret_cast<const char*>(dos::program_block().data()),
              static_cast<std::streamsize>(code));
   const std::string cmd = std::string("'") + VGAZINE_NDISASM + "' -b 16 '" +
                           (dir / "code.bin").string() + "' > '" + (dir / "code.txt").string() + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::istringstream listing(read_text(dir / "code.txt"));
-  fs::remove_all(dir);
+  std::istringstream listing(read_file(dir / "code.txt"));
   std::vector<std::string> io;
   std::string text, previous;
   bool exit_call = false;
@@ -174,7 +163,7 @@ TEST(DosProgram, TheCheckerAcceptsTheProgramBlock) {
 // FILE_ID.DIZ as the diskmag archives read it: code page 866, lines of at most 45 columns ended
 // by CR LF, at most 10 of them, no other control bytes.
 TEST(DosEdition, FileIdDizIsTenLinesOf45ColumnsInCodePage866) {
-  const std::string diz = read_text(VGAZINE_DOS_DIZ);
+  const std::string diz = read_file(VGAZINE_DOS_DIZ);
   ASSERT_FALSE(diz.empty());
   ASSERT_EQ(diz.substr(diz.size() - 2), "\r\n");
   int lines = 0;
@@ -206,7 +195,7 @@ TEST(DosCommand, WritesTheExecutableAndRefusesAnImageWithErrorsUnlessForced) {
                         " of its block's 2032 bytes"),
             std::string::npos)
       << r.text;
-  const std::string written = read_text(exe);
+  const std::string written = read_file(exe);
   const auto expected = dos::make_executable(content::embedded_issue(), dos::program_block());
   EXPECT_EQ(written, std::string(expected.begin(), expected.end()));
 
