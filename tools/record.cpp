@@ -65,17 +65,23 @@ std::int64_t recording_time(std::uint64_t from, std::uint64_t r, int per_second)
 }
 
 RecordResult record_session(const content::Image& image,
-                            const std::vector<frontend::KeyEvent>& script, const RecordOptions& o,
-                            const std::string& path) {
-  if (o.to && *o.to <= o.from) {
-    throw std::runtime_error("nothing to record: --to " + std::to_string(*o.to) +
-                             " is not after --from " + std::to_string(o.from));
+                            const std::vector<frontend::KeyEvent>& script,
+                            const RecordOptions& given, const std::string& path) {
+  if (given.to && *given.to <= given.from) {
+    throw std::runtime_error("nothing to record: --to " + std::to_string(*given.to) +
+                             " is not after --from " + std::to_string(given.from));
   }
+  // Retraces of the run from here on; those in messages and in the result are counted from the
+  // origin again.
+  RecordOptions o = given;
+  o.from += o.origin;
+  if (o.to) *o.to += o.origin;
+  const auto shown = [&o](std::uint64_t r) { return std::to_string(r - o.origin); };
   const FrameShape shape(o.scale, o.four_three, o.format == RecordFormat::webp);
   // A first run finds where the session ends and what it shows; the second records it.
   sim::Options run;
   run.script = script;
-  run.max_retraces = o.to.value_or(kLongestSession);
+  run.max_retraces = o.to.value_or(o.origin + kLongestSession);
   run.hold_when_idle = o.to.has_value();
   Survey survey;
   std::array<std::uint8_t, 64'000> last{};
@@ -93,15 +99,15 @@ RecordResult record_session(const content::Image& image,
   if (first.end == sim::End::idle) end += kIdleHold;
   if (o.to) end = std::min(end, *o.to);
   if (end <= o.from) {
-    throw std::runtime_error("nothing to record: the session ends at retrace " +
-                             std::to_string(end) + ", not after --from " + std::to_string(o.from));
+    throw std::runtime_error("nothing to record: the session ends at retrace " + shown(end) +
+                             ", not after --from " + shown(o.from));
   }
   const std::size_t estimate = estimate_bytes(o.format, survey, shape, end - o.from);
   if (estimate > kMostEstimatedBytes && !o.large) {
     throw std::runtime_error(path + ": about " + std::to_string(estimate >> 20) + " MiB (" +
-                             std::to_string(survey.frames) + " frames, retraces " +
-                             std::to_string(o.from) + ".." + std::to_string(end) +
-                             "), more than the " + std::to_string(kMostEstimatedBytes >> 20) +
+                             std::to_string(survey.frames) + " frames, retraces " + shown(o.from) +
+                             ".." + shown(end) + "), more than the " +
+                             std::to_string(kMostEstimatedBytes >> 20) +
                              " MiB a recording may be without --large; nothing written");
   }
 
@@ -133,8 +139,8 @@ RecordResult record_session(const content::Image& image,
   r.width = shape.width();
   r.height = shape.height();
   r.frames = writer->frames;
-  r.from = o.from;
-  r.to = end;
+  r.from = given.from;
+  r.to = end - o.origin;
   r.duration = recording_time(o.from, end, o.format == RecordFormat::webp ? 1'000 : 100);
   r.estimate = estimate;
   return r;
@@ -142,7 +148,7 @@ RecordResult record_session(const content::Image& image,
 
 void add_record_command(CLI::App& app, int& code) {
   struct Args {
-    std::string image, keys, out;
+    std::string image, article, keys, out;
     int scale = 1;
     std::string from = "1", to, aspect = "1:1";
     bool large = false;
@@ -153,7 +159,13 @@ void add_record_command(CLI::App& app, int& code) {
       "record a session as an animation: OUT.webp (lossless, 70.086 frames a second) or "
       "OUT.gif (35.043 frames a second)");
   cmd->add_option("--image", args->image, "content image (default: the embedded issue)");
-  cmd->add_option("--keys", args->keys, "key script: lines \"R B1 [B2 ...]\"")->required();
+  cmd->add_option("--article", args->article,
+                  "open article N (1 to 27, as the menu counts) first, in virtual time: the "
+                  "recording begins on its first page at rest, and --keys, --from and --to count "
+                  "retraces from there")
+      ->type_name("N");
+  cmd->add_option("--keys", args->keys,
+                  "key script: lines \"R B1 [B2 ...]\" (needed without --article)");
   cmd->add_option("-o,--output", args->out, "file to write, .webp or .gif")->required();
   cmd->add_option("--scale", args->scale, "whole-number scale")->check(CLI::Range(1, 8));
   cmd->add_option("--aspect", args->aspect,
@@ -183,20 +195,38 @@ void add_record_command(CLI::App& app, int& code) {
       std::cerr << "error: " << args->out << ": the name must end in .webp or .gif\n";
       return;
     }
-    const auto image = load_image_or_embedded(args->image);
-    if (!image) return;
-    std::string text;
-    try {
-      const auto bytes = read_binary(args->keys);
-      text.assign(bytes.begin(), bytes.end());
-    } catch (const std::exception& e) {
-      std::cerr << "error: " << e.what() << "\n";
+    if (args->keys.empty() && args->article.empty()) {
+      std::cerr << "error: --keys is required, unless --article N opens an article\n";
       return;
     }
-    auto parsed = frontend::parse_key_script(text);
-    if (parsed.error) {
-      std::cerr << "error: " << args->keys << ", " << parsed.error->describe() << "\n";
-      return;
+    std::optional<int> article;
+    if (!args->article.empty() && !(article = parse_article_option(args->article))) return;
+    const auto image = load_image_or_embedded(args->image);
+    if (!image) return;
+    sim::Options session;
+    if (!args->keys.empty()) {
+      std::string text;
+      try {
+        const auto bytes = read_binary(args->keys);
+        text.assign(bytes.begin(), bytes.end());
+      } catch (const std::exception& e) {
+        std::cerr << "error: " << e.what() << "\n";
+        return;
+      }
+      auto parsed = frontend::parse_key_script(text);
+      if (parsed.error) {
+        std::cerr << "error: " << args->keys << ", " << parsed.error->describe() << "\n";
+        return;
+      }
+      session.script = std::move(parsed.events);
+    }
+    if (article) {
+      const auto origin = start_on_article(*image, *article, session);
+      if (!origin) {
+        code = 1;
+        return;
+      }
+      o.origin = *origin;
     }
     // Retraces: whole numbers within the simulator's default bound, --from before --to.
     const auto retrace = [](const std::string& name, const std::string& text) {
@@ -237,7 +267,7 @@ void add_record_command(CLI::App& app, int& code) {
       };
     }
     try {
-      const RecordResult r = record_session(*image, parsed.events, o, args->out);
+      const RecordResult r = record_session(*image, session.script, o, args->out);
       if (bar) std::cerr << "\n";
       const bool webp = o.format == RecordFormat::webp;
       char seconds[32];

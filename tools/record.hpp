@@ -28,6 +28,9 @@ struct RecordOptions {
   RecordFormat format = RecordFormat::webp;
   int scale = 1;
   bool four_three = false;  // frames at the reader's 4:3 shape (see FrameShape)
+  // Retrace `origin` of the run is retrace 0 of `from`, `to` and the result (a session begun on
+  // an article: the retrace the reader came to rest on it, see start_on_article).
+  std::uint64_t origin = 0;
   std::uint64_t from = 1;
   std::optional<std::uint64_t> to;  // default: the session's end
   bool large = false;               // write a recording estimated past the size limit

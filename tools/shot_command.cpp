@@ -1,4 +1,4 @@
-// shot [--image IMAGE] [--keys SCRIPT] --at RETRACE -o PNG [--scale N]
+// shot [--image IMAGE] [--article N] [--keys SCRIPT] --at RETRACE -o PNG [--scale N]
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,7 +11,10 @@
 namespace vgazine::tools {
 namespace {
 
-int run_shot(const SimArgs& a, const std::string& at, const std::string& out, int scale) {
+int run_shot(const SimArgs& a, const std::string& article, const std::string& at,
+             const std::string& out, int scale) {
+  std::optional<int> number;
+  if (!article.empty() && !(number = parse_article_option(article))) return kBadUse;
   if (!parse_count(at)) {
     std::cerr << "error: --at " << at
               << (at == "0"
@@ -25,6 +28,14 @@ int run_shot(const SimArgs& a, const std::string& at, const std::string& out, in
   auto run = prepare_run(bounded);
   if (!run) return kBadUse;
   auto& [image, options] = *run;
+  // With --article, --at and the key script count from the rest on the open article.
+  std::uint64_t origin = 0;
+  if (number) {
+    const auto start = start_on_article(image, *number, options);
+    if (!start) return kContentErrors;
+    origin = *start;
+    *options.max_retraces += origin;
+  }
   options.hold_when_idle = true;
   std::optional<sim::Frame> last;
   options.on_frame = [&last](const sim::Frame& f) { last = f; };
@@ -40,8 +51,15 @@ int run_shot(const SimArgs& a, const std::string& at, const std::string& out, in
     std::cerr << "error: " << e.what() << "\n";
     return kBadUse;
   }
-  status_stream(out) << "wrote " << out << ": frame of retrace " << last->retrace << " ("
-                     << r.describe() << ")\n";
+  auto& status = status_stream(out);
+  status << "wrote " << out << ": ";
+  if (number) {
+    status << "article " << *number << ", the frame of retrace " << at
+           << " after it opened (retrace " << *options.max_retraces << " of the run; "
+           << r.describe() << ")\n";
+  } else {
+    status << "frame of retrace " << last->retrace << " (" << r.describe() << ")\n";
+  }
   return kSuccess;
 }
 
@@ -50,19 +68,27 @@ int run_shot(const SimArgs& a, const std::string& at, const std::string& out, in
 void add_shot_command(CLI::App& app, int& code) {
   struct Args {
     SimArgs sim;
-    std::string at, out;
+    std::string article, at, out;
     int scale = 1;
   };
   auto args = std::make_shared<Args>();
   auto* shot = app.add_subcommand("shot", "write the frame of one retrace as a PNG");
   shot->add_option("--image", args->sim.image, "content image (default: the embedded issue)");
+  shot->add_option("--article", args->article,
+                   "open article N (1 to 27, as the menu counts) first, in virtual time; --keys "
+                   "and --at then count retraces from its first page at rest, retrace 1 its "
+                   "first frame")
+      ->type_name("N");
   shot->add_option("--keys", args->sim.keys, "key script (as for sim), at most 16 MiB");
-  shot->add_option("--at", args->at, "retrace number, from 1")->required();
+  shot->add_option("--at", args->at, "retrace number, from 1 (with --article: after it opened)")
+      ->required();
   shot->add_flag("--all", args->sim.all, "list every finding, not a few of each kind per article");
   shot->add_option("-o,--output", args->out, "PNG file to write (- for standard output)")
       ->required();
   shot->add_option("--scale", args->scale, "whole-number scale")->check(CLI::Range(1, 16));
-  shot->callback([args, &code] { code = run_shot(args->sim, args->at, args->out, args->scale); });
+  shot->callback([args, &code] {
+    code = run_shot(args->sim, args->article, args->at, args->out, args->scale);
+  });
 }
 
 }  // namespace vgazine::tools

@@ -7,9 +7,16 @@
 #include <iostream>
 #include <sstream>
 
+#include "frontends/common/article_keys.hpp"
 #include "tools/commands.hpp"
 
 namespace vgazine::tools {
+namespace {
+
+// Opening an article takes a few hundred retraces; a reader not at rest on it by then never is.
+constexpr std::uint64_t kMostOpeningRetraces = 100'000;
+
+}  // namespace
 
 std::optional<std::uint64_t> parse_count(const std::string& text) {
   if (text.empty() || text.size() > 13) return std::nullopt;
@@ -71,6 +78,38 @@ std::optional<std::pair<content::Image, sim::Options>> prepare_run(const SimArgs
         };
   }
   return std::make_pair(std::move(*image), std::move(options));
+}
+
+std::optional<int> parse_article_option(const std::string& text) {
+  auto n = frontend::parse_article_number(text);
+  if (!n) {
+    std::cerr << "error: --article takes an article number from 1 to " << frontend::kArticles
+              << ", as the menu counts them, not \"" << text << "\"\n";
+  }
+  return n;
+}
+
+std::optional<std::uint64_t> start_on_article(const content::Image& image, int article,
+                                              sim::Options& options) {
+  // The article's keys alone, run to the reader's rest: where the open article begins.
+  sim::Options opening;
+  opening.script = frontend::keys_to_article(article);
+  opening.pic_mask = options.pic_mask;
+  opening.max_retraces = kMostOpeningRetraces;
+  const sim::Result r = sim::simulate(image, opening);
+  if (r.end != sim::End::idle) {
+    std::cerr << "error: article " << article << " does not come to rest after it is opened ("
+              << r.describe() << ")\n";
+    return std::nullopt;
+  }
+  const std::uint64_t origin = r.retraces;
+  std::vector<frontend::KeyEvent> script = std::move(opening.script);
+  for (auto& e : options.script) {
+    e.retrace += origin;
+    script.push_back(std::move(e));
+  }
+  options.script = std::move(script);
+  return origin;
 }
 
 }  // namespace vgazine::tools

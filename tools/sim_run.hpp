@@ -31,4 +31,17 @@ std::optional<std::uint64_t> parse_count(const std::string& text);
 // bad input.
 std::optional<std::pair<content::Image, sim::Options>> prepare_run(const SimArgs& a);
 
+// --article N: the number, 1..frontend::kArticles; prints why and returns nothing otherwise.
+std::optional<int> parse_article_option(const std::string& text);
+
+// A run that begins on article `article`: the keys that open it from the title screen
+// (frontend::keys_to_article) come first, and the script of `options` is counted from the rest
+// on the article's first page, its retrace R being retrace `origin + R` of the run. Rewrites
+// `options.script` so and returns `origin`: the retrace in which the reader came to rest on the
+// article, so that retrace 1 is the first frame of the open article. Prints why and returns
+// nothing when the reader does not come to rest on it (an image whose program never waits for
+// a key there).
+std::optional<std::uint64_t> start_on_article(const content::Image& image, int article,
+                                              sim::Options& options);
+
 }  // namespace vgazine::tools

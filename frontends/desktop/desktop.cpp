@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "frontends/common/article_keys.hpp"
 #include "frontends/common/pacer.hpp"
 #include "frontends/desktop/host.hpp"
 #include "frontends/desktop/replay.hpp"
@@ -38,6 +39,12 @@ int play(content::Image& image, const PlayOptions& options) {
     if (!keys_file) return false;
     std::setvbuf(keys_file.get(), nullptr, _IOLBF, 1 << 16);
     std::fputs(KeyScriptLog::kHeader, keys_file.get());
+    if (options.article) {
+      std::fprintf(keys_file.get(),
+                   "# begun on article %d: retraces count from its first page; replay it with "
+                   "--article %d\n",
+                   options.article, options.article);
+    }
     return true;
   };
   if (!open_keys()) {
@@ -53,7 +60,10 @@ int play(content::Image& image, const PlayOptions& options) {
   window->redraw();  // black until the first retrace
   // Each pass is one run of the program; a reload starts the next on the new image.
   std::optional<content::Image> reloaded;
+  // The first run opens the article asked for; a reload replays those keys with the rest.
   std::vector<SeenKey> keys;
+  for (const auto& e : frontend::keys_to_article(options.article))
+    for (const std::uint8_t b : e.bytes) keys.push_back({e.retrace, b});
   for (content::Image* shown = &image;; shown = &*reloaded) {
     DesktopHost host(*window, stats.get(), options.screenshot_dir, options.title);
     if (shown != &image && !open_keys()) {

@@ -19,6 +19,10 @@ struct PlayOptions {
   std::string title = "vgazine";
   std::string stats;      // file for the per-retrace log; empty: none
   std::string save_keys;  // file for the session as a key script; empty: none
+  // 1..27: the session begins on that article, opened in virtual time before the first frame
+  // (its keys replayed at once, as a reload replays a session's); the session's retraces, in
+  // the stats log and the saved key script, count from its first page at rest. 0: the title.
+  int article = 0;
   // The live preview: asked at every wait and read of the program; when it gives an image, the
   // reader restarts on it in the same window, with the keys of the session so far replayed at
   // once so that it comes back to the screen it showed.

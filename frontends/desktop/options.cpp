@@ -9,6 +9,7 @@
 #include "content/embedded_issue.hpp"
 #include "content/layout.hpp"
 #include "fileio/image_file.hpp"
+#include "frontends/common/article_keys.hpp"
 
 namespace vgazine::desktop {
 namespace {
@@ -50,6 +51,18 @@ void add_window_options(CLI::App& app, PlayOptions& options, bool& force) {
   app.add_option("--screenshot-dir", options.screenshot_dir,
                  "the folder for F12's pictures (default: the current folder)");
   app.add_flag("--force", force, "show an image even when the content checker finds errors in it");
+  app.add_option("--article", options.article,
+                 "open article N (1 to 27, as the menu counts) at once: its keys go in virtual "
+                 "time before the first frame, and the stats and the saved key script count "
+                 "retraces from its first page (replay them with --article N)")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            if (frontend::parse_article_number(text)) return {};
+            return "takes an article number from 1 to " + std::to_string(frontend::kArticles) +
+                   ", as the menu counts them, not \"" + text + "\"";
+          },
+          ""));
   app.add_option("--save-keys", options.save_keys,
                  "write the session as a key script (see vgazine-tool(1), KEY SCRIPTS) that "
                  "vgazine-tool sim, shot and record replay frame for frame")

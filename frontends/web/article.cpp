@@ -1,4 +1,4 @@
-// Article links and the text view.
+// The text view.
 #include "frontends/web/article.hpp"
 
 #include <algorithm>
@@ -10,11 +10,6 @@
 namespace vgazine::web {
 namespace {
 
-constexpr std::uint8_t kDownMake = hw::kDown, kDownBreak = hw::kDown | 0x80;
-constexpr std::uint8_t kSpaceMake = hw::kSpace, kSpaceBreak = hw::kSpace | 0x80;
-// A menu step moves for 8 retraces; a tap every 10 starts each step at rest.
-constexpr std::uint64_t kTapEvery = 10;
-
 // A machine that is never waited on nor read: loading an article touches no hardware.
 class NoHardware final : public hw::Frontend {
  public:
@@ -23,19 +18,6 @@ class NoHardware final : public hw::Frontend {
 };
 
 }  // namespace
-
-std::vector<frontend::KeyEvent> keys_to_article(int number) {
-  std::vector<frontend::KeyEvent> keys;
-  if (number < 1 || number > kArticles) return keys;
-  std::uint64_t r = 1;
-  for (int i = 1; i < number; ++i, r += kTapEvery) {
-    keys.push_back({r, {kDownMake}});
-    keys.push_back({r + 1, {kDownBreak}});
-  }
-  keys.push_back({r, {kSpaceMake}});
-  keys.push_back({r + 1, {kSpaceBreak}});
-  return keys;
-}
 
 int selected_article(content::Image& image) {
   return image.menu_selection() / 4 + 1;

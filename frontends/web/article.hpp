@@ -1,22 +1,12 @@
-// What the page adds around the reader without changing it: the keys that lead to an article,
-// and the text of the selected article for the page's text view.
+// What the page adds around the reader without changing it: the text of the selected article for
+// the page's text view. (The keys that lead to an article are frontends/common/article_keys.hpp.)
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "content/image.hpp"
-#include "frontends/common/keyscript.hpp"
 
 namespace vgazine::web {
-
-inline constexpr int kArticles = 27;
-
-// The key bytes that open article `number` (1..27, as the menu counts) from the title screen
-// at rest: `number - 1` taps of Down, one retrace each and each after the menu's 8-frame move
-// has ended, then a tap of Space. Empty for a number outside 1..27.
-std::vector<frontend::KeyEvent> keys_to_article(int number);
 
 // The article that menu_selection names, 1..27 (menu_selection counts 4 per article).
 int selected_article(content::Image& image);

@@ -14,6 +14,7 @@
 #include "content/embedded_issue.hpp"
 #include "content/findings.hpp"
 #include "content/layout.hpp"
+#include "frontends/common/article_keys.hpp"
 #include "frontends/web/article.hpp"
 #include "frontends/web/web_frontend.hpp"
 #include "shell/program.hpp"
@@ -96,7 +97,7 @@ EMSCRIPTEN_KEEPALIVE void web_run(int article) {
   for (;;) {
     if (g_next_image) g_image = std::move(*std::exchange(g_next_image, std::nullopt));
     content::Image image(g_image);
-    WebFrontend run(page, image, keys_to_article(std::exchange(g_next_article, 0)));
+    WebFrontend run(page, image, frontend::keys_to_article(std::exchange(g_next_article, 0)));
     hw::Pc pc(run);
     g_run = &run;
     js_run_started();

@@ -9,7 +9,8 @@
 # state: `vgazine-tool shot` with a key script rebuilt from the key bytes the reader logged, each
 # at the retrace it was latched in. Then: the last Esc ends the program with 0; keypad 2 acts as
 # the cursor Down; closing the window returns 0 promptly; SIGTERM ends it promptly; instant taps of Down and Esc (press and release together) act at rest; F12
-# saves the frame on screen and says so in the title; without --stats the reader at rest sleeps
+# saves the frame on screen and says so in the title; --article 5 opens on article 5 and its
+# saved session replays in shot --article 5; without --stats the reader at rest sleeps
 # until a key, which then acts as before; --scale 8 opens the largest window that fits. Every wait has a timeout. Exit 77 (skip) only when Xvfb is missing.
 set -euo pipefail
 
@@ -173,6 +174,32 @@ for a in 0-start 1-down 2-down 3-article 4-scrolled; do
   done
 done
 same "$work/5-menu.png" "$work/2-down.png" >/dev/null || fail "Esc did not bring back the menu as left"
+
+echo "== --article 5: the window opens on article 5, and the session counts from its first page"
+start article --square-pixels --scale 2 --article 5 --save-keys "$work/article.saved"
+capture a0-open
+# Article 5 as a reader opens it: Down four times, a tap every 10 retraces, then Space.
+for i in 0 1 2 3; do printf '%d 50\n%d D0\n' $((i * 10 + 1)) $((i * 10 + 2)); done >"$work/five.keys"
+printf '41 39\n42 B9\n' >>"$work/five.keys"
+x "$tool" shot --keys "$work/five.keys" --at 1000 -o "$work/a0-sim.png" >/dev/null || fail "shot failed"
+same "$work/a0-open.png" "$work/a0-sim.png" || fail "--article 5: the window does not show article 5"
+echo "--article 5 opened on article 5's first page, as Down x4, Space does"
+x xdotool keydown Down
+sleep 0.5
+x xdotool keyup Down
+capture a1-scrolled
+grep -q '^# begun on article 5: ' "$work/article.saved" || fail "the saved script does not say --article 5"
+diff <(grep -v '^#' "$work/article.saved") <(script) >/dev/null ||
+  fail "--save-keys wrote other keys than the stats log holds"
+at=$(program_retrace "${shown[a1-scrolled]}")
+x "$tool" shot --article 5 --keys "$work/article.saved" --at "$at" -o "$work/a1-sim.png" >/dev/null ||
+  fail "shot --article 5 failed"
+same "$work/a1-scrolled.png" "$work/a1-sim.png" ||
+  fail "the scrolled article is not what shot --article 5 replays from the saved keys at $at"
+same "$work/a0-open.png" "$work/a1-scrolled.png" >/dev/null && fail "Down did not scroll article 5"
+echo "its saved session replays with shot --article 5: the window at ${shown[a1-scrolled]} is frame $at"
+x "$closer" "$wid" || fail "cannot send WM_DELETE_WINDOW"
+ends_within_1s 0 "closing the window"
 
 echo "== instant taps (press and release in one go) at rest: Down moves one article, Esc ends"
 # The only keys not held as a person holds them: xdotool's key sends both events at once. The

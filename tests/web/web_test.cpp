@@ -11,6 +11,7 @@
 
 #include "content/embedded_issue.hpp"
 #include "content/text_format.hpp"
+#include "frontends/common/article_keys.hpp"
 #include "frontends/sim/simulator.hpp"
 #include "frontends/web/article.hpp"
 #include "frontends/web/keymap.hpp"
@@ -135,21 +136,21 @@ auto press(const char* code, bool down) {
 }
 
 TEST(WebFrontend, AnArticleLinkOpensItsArticleBeforeTheFirstFrame) {
-  for (int n = 1; n <= web::kArticles; ++n) {
+  for (int n = 1; n <= frontend::kArticles; ++n) {
     SCOPED_TRACE("article " + std::to_string(n));
     PageRun r;
     r.page.end_ms = 100;
-    run_page(r, web::keys_to_article(n), {});
+    run_page(r, frontend::keys_to_article(n), {});
     ASSERT_FALSE(r.ended);
     ASSERT_EQ(r.page.shown.size(), 1u) << "only the article's first page is shown";
-    EXPECT_EQ(r.page.shown[0], simulator_rest_frame(web::keys_to_article(n)));
+    EXPECT_EQ(r.page.shown[0], simulator_rest_frame(frontend::keys_to_article(n)));
     EXPECT_EQ(r.page.articles, (std::vector<std::pair<int, bool>>{{n, true}}));
     // Real time goes on from the virtual time the keys took, starting now (t = 0).
     ASSERT_TRUE(r.page.origin);
     EXPECT_LE(*r.page.origin, -static_cast<double>(r.page.shown_at[0]) * kPeriodMs + 1e-6);
     EXPECT_GT(*r.page.origin, -static_cast<double>(r.page.shown_at[0] + 1) * kPeriodMs);
   }
-  for (int n : {0, 28, -1}) EXPECT_TRUE(web::keys_to_article(n).empty()) << n;
+  for (int n : {0, 28, -1}) EXPECT_TRUE(frontend::keys_to_article(n).empty()) << n;
 }
 
 TEST(WebFrontend, KeysAtRestAreHandedOverOneByteAtATime) {
@@ -252,7 +253,7 @@ TEST(WebFrontend, AWakeAFrameLateLosesNoRetraceAndAnOverlongSleepSkips) {
 TEST(WebFrontend, ThePositionInTheOpenArticleIsToldAtRest) {
   PageRun r;
   r.page.end_ms = 2'000;
-  run_page(r, web::keys_to_article(2),
+  run_page(r, frontend::keys_to_article(2),
            {{100, press("ArrowDown", true)},
             {100 + 10 * kPeriodMs, press("ArrowDown", false)},
             {1'000, press("Escape", true)},
@@ -296,7 +297,7 @@ TEST(WebFrontend, AKeyLogReplaysInTheSimulatorToTheFrameAtRest) {
     PageRun r;
     r.page.late_ms = late;
     r.page.end_ms = 3'000;
-    run_page(r, web::keys_to_article(2),
+    run_page(r, frontend::keys_to_article(2),
              {{100, press("ArrowDown", true)},
               {400, press("ArrowDown", false)},
               {1'000, press("Escape", true)},
@@ -314,7 +315,7 @@ TEST(WebFrontend, StopEndsTheRunAtTheNextWaitAndAnEndedRunWaitsForIt) {
 
   FakePage page;
   content::Image image(content::embedded_issue());
-  web::WebFrontend fe(page, image, web::keys_to_article(0));
+  web::WebFrontend fe(page, image, frontend::keys_to_article(0));
   page.inputs.push_back({50, [&fe] { fe.key("Escape", true, false); }});
   page.inputs.push_back({5'000, [&fe] { fe.stop(); }});
   hw::Pc pc(fe);
