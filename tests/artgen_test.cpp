@@ -50,7 +50,7 @@ TEST_F(Artgen, TheShippedPicturesAreDrawnFromTheCurrentSources) {
 
 // Another number and date change the captions and nothing else.
 TEST_F(Artgen, TheNumberAndDateComeFromTheMasthead) {
-  std::ofstream(dir / "issue" / "masthead.txt") << "# issue 2\nnumber 2\ndate АПРЕЛЬ 1996\n";
+  test::write_file(dir / "issue" / "masthead.txt", "# issue 2\nnumber 2\ndate АПРЕЛЬ 1996\n");
   ASSERT_EQ(run(), 0);
   struct Case {
     const char* name;
@@ -71,10 +71,9 @@ TEST_F(Artgen, TheNumberAndDateComeFromTheMasthead) {
     EXPECT_GT(changed, 20);
   }
   // A masthead without its date is refused, naming the file.
-  std::ofstream(dir / "issue" / "masthead.txt") << "number 2\n";
+  test::write_file(dir / "issue" / "masthead.txt", "number 2\n");
   EXPECT_NE(run(), 0);
-  std::ifstream log(dir / "log");
-  const std::string text(std::istreambuf_iterator<char>(log), {});
+  const std::string text = test::read_file(dir / "log");
   EXPECT_NE(text.find("masthead.txt: needs a \"number\" and a \"date\" line"), std::string::npos)
       << text;
 }

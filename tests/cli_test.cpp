@@ -22,6 +22,7 @@ namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
 
+using test::read_file;
 using test::scratch;
 using test::write_file;
 
@@ -209,8 +210,7 @@ TEST(Tool, BuildWarnsOfLabelsThatDoNotShowWholeAndExtractTakesAnAlphabet) {
   const fs::path dir = scratch() / "lower-label";
   fs::remove_all(dir);
   fs::copy(fs::path(VGAZINE_SOURCE_DIR) / "issue", dir, fs::copy_options::recursive);
-  std::ifstream in(dir / "manifest.txt", std::ios::binary);
-  std::string manifest(std::istreambuf_iterator<char>(in), {});
+  std::string manifest = read_file(dir / "manifest.txt");
   const std::string old = "article 13 crlf-nul ЗВЁЗДЫ";
   manifest.replace(manifest.find(old), old.size(), "article 13 crlf-nul Звёзды");
   write_file(dir / "manifest.txt", manifest);
@@ -231,8 +231,7 @@ TEST(Tool, BuildWarnsOfLabelsThatDoNotShowWholeAndExtractTakesAnAlphabet) {
   const Output good = tool("extract " + img + " " + (scratch() / "x2").string() + " --labels " +
                            (dir / "labels.txt").string());
   ASSERT_EQ(good.code, 0) << good.text;
-  std::ifstream back(scratch() / "x2" / "manifest.txt", std::ios::binary);
-  const std::string extracted(std::istreambuf_iterator<char>(back), {});
+  const std::string extracted = read_file(scratch() / "x2" / "manifest.txt");
   EXPECT_NE(extracted.find("article 13 crlf-nul Звёзды\n"), std::string::npos) << extracted;
 }
 
@@ -244,10 +243,6 @@ TEST(Tool, ExtractWritesANewFolderWholeAndNeverOverwrites) {
   ASSERT_EQ(o.code, 0) << o.text;
   // The labels come back as the Cyrillic letters they were built from, and the intended long
   // line as an allow line: the manifest reads as the issue's own.
-  auto read = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
   auto entries = [](const std::string& manifest) {
     std::vector<std::string> lines;
     std::istringstream in(manifest);
@@ -256,8 +251,8 @@ TEST(Tool, ExtractWritesANewFolderWholeAndNeverOverwrites) {
     }
     return lines;
   };
-  const auto extracted = entries(read(out / "manifest.txt"));
-  auto expected = entries(read(fs::path(VGAZINE_SOURCE_DIR) / "issue" / "manifest.txt"));
+  const auto extracted = entries(read_file(out / "manifest.txt"));
+  auto expected = entries(read_file(fs::path(VGAZINE_SOURCE_DIR) / "issue" / "manifest.txt"));
   EXPECT_EQ(extracted, expected);
   for (const char* label : {"article 0 none ОТ РЕДАКЦИИ", "article 3 crlf-nul РЕЖИМ 13H",
                             "article 15 nul ПАМЯТЬ DOS", "article 23 crlf-nul СЕТИ И BBS",
@@ -265,22 +260,23 @@ TEST(Tool, ExtractWritesANewFolderWholeAndNeverOverwrites) {
     EXPECT_NE(std::find(extracted.begin(), extracted.end(), label), extracted.end()) << label;
   }
   // The label alphabet they were read with comes with them.
-  EXPECT_EQ(read(out / "labels.txt"), read(fs::path(VGAZINE_SOURCE_DIR) / "issue" / "labels.txt"));
+  EXPECT_EQ(read_file(out / "labels.txt"),
+            read_file(fs::path(VGAZINE_SOURCE_DIR) / "issue" / "labels.txt"));
   // The sources build the image again, byte for byte.
   const fs::path rebuilt = scratch() / "rebuilt.img";
   const Output b = tool("build " + out.string() + " -o " + rebuilt.string());
   ASSERT_EQ(b.code, 0) << b.text;
-  EXPECT_TRUE(read(rebuilt) == read(img));
+  EXPECT_TRUE(read_file(rebuilt) == read_file(img));
 
   // Into a folder with files in it: refused, the folder as it was.
   write_file(out / "manifest.txt", "mine\n");
   const Output again = tool("extract " + img + " " + out.string());
   EXPECT_EQ(again.code, 2) << again.text;
   EXPECT_NE(again.text.find("a folder with files in it"), std::string::npos) << again.text;
-  EXPECT_EQ(read(out / "manifest.txt"), "mine\n");
+  EXPECT_EQ(read_file(out / "manifest.txt"), "mine\n");
   const Output forced = tool("extract --force " + img + " " + out.string());
   EXPECT_EQ(forced.code, 0) << forced.text;
-  EXPECT_EQ(entries(read(out / "manifest.txt")), extracted);
+  EXPECT_EQ(entries(read_file(out / "manifest.txt")), extracted);
   // No staging folder is left beside it.
   for (const auto& e : fs::directory_iterator(scratch())) {
     EXPECT_EQ(e.path().filename().string().find(".sources.tmp-"), std::string::npos);
@@ -293,8 +289,7 @@ TEST(Tool, FramesFileHoldsRecordsOfChangedRetraces) {
   const Output o = tool("sim --keys " + (scratch() / "open.keys").string() + " --frames " +
                         frames.string() + " --log");
   ASSERT_EQ(o.code, 0) << o.text;
-  std::ifstream in(frames, std::ios::binary);
-  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const std::string bytes = read_file(frames);
   constexpr std::size_t kRecord = 4 + 768 + 64'000;
   ASSERT_EQ(bytes.size() % kRecord, 0u);
   std::vector<std::uint32_t> retraces;

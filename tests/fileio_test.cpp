@@ -27,29 +27,10 @@ namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
 
-// A fresh folder for one test, removed at its end.
-class Scratch {
- public:
-  Scratch() : dir_(test::fresh_folder("fileio")) {}
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& dir() const { return dir_; }
-  std::string operator/(const std::string& name) const { return (dir_ / name).string(); }
-
- private:
-  fs::path dir_;
-};
-
-void put(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string get(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::mount_small_disk;
+using test::read_file;
+using test::TestFolder;
+using test::write_file;
 
 // Names in `dir` other than `expected`: the debris a write leaves.
 std::vector<std::string> others(const fs::path& dir, const std::vector<std::string>& expected) {
@@ -83,9 +64,9 @@ int in_child(const std::function<void()>& f) {
 }
 
 TEST(FileRead, RefusesWhatIsNotARegularFileAndReadsNoFurtherThanItsBound) {
-  const Scratch s;
-  put(s / "five", "12345");
-  put(s / "six", "123456");
+  const TestFolder s("fileio");
+  write_file(s / "five", "12345");
+  write_file(s / "six", "123456");
   ASSERT_EQ(::mkfifo((s / "fifo").c_str(), 0600), 0);
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};
@@ -132,41 +113,41 @@ TEST(FileRead, RefusesWhatIsNotARegularFileAndReadsNoFurtherThanItsBound) {
 }
 
 TEST(FileOutput, WritesWholeFilesAndNeverReplacesWhatIsNotOne) {
-  const Scratch s;
+  const TestFolder s("fileio");
   const mode_t old_mask = ::umask(022);
   // A new file: 0666 less the umask.
   fileio::write_output(s / "new.bin", "new");
-  EXPECT_EQ(get(s / "new.bin"), "new");
+  EXPECT_EQ(read_file(s / "new.bin"), "new");
   EXPECT_EQ(fs::status(s / "new.bin").permissions(), fs::perms(0644));
   ::umask(002);
   fileio::write_output(s / "group.bin", "g");
   EXPECT_EQ(fs::status(s / "group.bin").permissions(), fs::perms(0664));
   ::umask(022);
   // A replaced file keeps its mode.
-  put(s / "kept-mode", "old");
+  write_file(s / "kept-mode", "old");
   fs::permissions(s / "kept-mode", fs::perms(0600));
   fileio::write_output(s / "kept-mode", "replaced");
-  EXPECT_EQ(get(s / "kept-mode"), "replaced");
+  EXPECT_EQ(read_file(s / "kept-mode"), "replaced");
   EXPECT_EQ(fs::status(s / "kept-mode").permissions(), fs::perms(0600));
   // A symbolic link is followed: the link stays and its target is replaced; a dangling one makes
   // its target.
-  put(s / "target", "old");
+  write_file(s / "target", "old");
   fs::create_symlink("target", s / "link");
   fileio::write_output(s / "link", "through the link");
   EXPECT_TRUE(fs::is_symlink(s / "link"));
-  EXPECT_EQ(get(s / "target"), "through the link");
+  EXPECT_EQ(read_file(s / "target"), "through the link");
   fs::create_symlink("made", s / "dangling");
   fileio::write_output(s / "dangling", "made");
   EXPECT_TRUE(fs::is_symlink(s / "dangling"));
-  EXPECT_EQ(get(s / "made"), "made");
+  EXPECT_EQ(read_file(s / "made"), "made");
   // The longest legal name: the temporary beside it is short.
   const std::string longest(255, 'n');
   fileio::write_output(s / longest, "long");
-  EXPECT_EQ(get(s / longest), "long");
+  EXPECT_EQ(read_file(s / longest), "long");
   // A FIFO is written into and stays a FIFO.
   ASSERT_EQ(::mkfifo((s / "fifo").c_str(), 0600), 0);
   std::string through_fifo;
-  std::thread reader([&] { through_fifo = get(s / "fifo"); });
+  std::thread reader([&] { through_fifo = read_file(s / "fifo"); });
   fileio::write_output(s / "fifo", "into the pipe");
   reader.join();
   EXPECT_EQ(through_fifo, "into the pipe");
@@ -187,9 +168,9 @@ TEST(FileOutput, WritesWholeFilesAndNeverReplacesWhatIsNotOne) {
 // fault replaces nothing of the system's): what is written reaches the command's standard output,
 // whether that is a pipe or a file the shell opened, and the link stays a link.
 TEST(FileOutput, ALinkToStandardOutputWritesIntoWhatItOpens) {
-  const Scratch s;
+  const TestFolder s("fileio");
   fs::create_symlink("/proc/self/fd/1", s / "stdout");
-  put(s / "redirected", "old and longer than what comes");
+  write_file(s / "redirected", "old and longer than what comes");
   const int to_file = in_child([&] {
     const int fd = ::open((s / "redirected").c_str(), O_WRONLY | O_TRUNC);
     if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(3);
@@ -197,7 +178,7 @@ TEST(FileOutput, ALinkToStandardOutputWritesIntoWhatItOpens) {
     ::_exit(0);
   });
   EXPECT_EQ(to_file, 0);
-  EXPECT_EQ(get(s / "redirected"), "through the file");
+  EXPECT_EQ(read_file(s / "redirected"), "through the file");
   int pipe_fds[2];
   ASSERT_EQ(::pipe(pipe_fds), 0);
   const int to_pipe = in_child([&] {
@@ -219,8 +200,8 @@ TEST(FileOutput, ALinkToStandardOutputWritesIntoWhatItOpens) {
 }
 
 TEST(FileOutput, AFailureNamesItsReasonAndKeepsTheOldFile) {
-  const Scratch s;
-  put(s / "input", "the input");
+  const TestFolder s("fileio");
+  write_file(s / "input", "the input");
   ::link((s / "input").c_str(), (s / "hard").c_str());
   fs::create_symlink("input", s / "soft");
   fs::create_directory(s / "folder");
@@ -250,9 +231,9 @@ TEST(FileOutput, AFailureNamesItsReasonAndKeepsTheOldFile) {
               std::string::npos)
         << c.name;
   }
-  EXPECT_EQ(get(s / "input"), "the input");
+  EXPECT_EQ(read_file(s / "input"), "the input");
   // Past the file size limit (as a quota or a full disk would stop it): the old file stays.
-  put(s / "old", "the old file");
+  write_file(s / "old", "the old file");
   const int code = in_child([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
@@ -262,7 +243,7 @@ TEST(FileOutput, AFailureNamesItsReasonAndKeepsTheOldFile) {
     ::_exit(error == s / "old" + ": cannot write (File too large); the old file is kept" ? 0 : 1);
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(get(s / "old"), "the old file");
+  EXPECT_EQ(read_file(s / "old"), "the old file");
   EXPECT_TRUE(fs::is_character_file(full));
   EXPECT_EQ(others(s.dir(), {"input", "hard", "soft", "folder", "old", "full"}),
             std::vector<std::string>{});
@@ -270,23 +251,22 @@ TEST(FileOutput, AFailureNamesItsReasonAndKeepsTheOldFile) {
 
 // A full file system, where one can be mounted (as root): the old file stays, nothing is left.
 TEST(FileOutput, AFullDiskKeepsTheOldFile) {
-  const Scratch s;
+  const TestFolder s("fileio");
   const std::string disk = s / "disk";
-  fs::create_directory(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+  if (!mount_small_disk(disk, "64k")) {
     GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror(errno) << ")";
   }
-  put(disk + "/out.png", "the good picture");
+  write_file(disk + "/out.png", "the good picture");
   const std::string error =
       error_of([&] { fileio::write_output(disk + "/out.png", std::string(200'000, 'x')); });
-  EXPECT_EQ(get(disk + "/out.png"), "the good picture");
+  EXPECT_EQ(read_file(disk + "/out.png"), "the good picture");
   EXPECT_EQ(others(disk, {"out.png"}), std::vector<std::string>{});
   ::umount(disk.c_str());
   EXPECT_EQ(error, disk + "/out.png: cannot write (No space left on device); the old file is kept");
 }
 
 TEST(StagingFolder, MovesFilesInOnlyWhenAllAreWrittenAndNeverThroughALink) {
-  const Scratch s;
+  const TestFolder s("fileio");
   const std::vector<std::uint8_t> a{'a'}, b{'b'};
   // A new folder: made whole by one rename.
   {
@@ -296,12 +276,12 @@ TEST(StagingFolder, MovesFilesInOnlyWhenAllAreWrittenAndNeverThroughALink) {
     EXPECT_FALSE(fs::exists(s / "new"));
     staging.commit();
   }
-  EXPECT_EQ(get(s / "new/top.txt"), "a");
-  EXPECT_EQ(get(s / "new/sub/one.txt"), "b");
+  EXPECT_EQ(read_file(s / "new/top.txt"), "a");
+  EXPECT_EQ(read_file(s / "new/sub/one.txt"), "b");
   EXPECT_EQ(others(s.dir(), {"new", "new/top.txt", "new/sub", "new/sub/one.txt"}),
             std::vector<std::string>{});
   // An existing folder: its files replaced, the others kept.
-  put(s / "new/sub/other.txt", "kept");
+  write_file(s / "new/sub/other.txt", "kept");
   {
     fileio::StagingFolder staging(s / "new");
     staging.add("top.txt", b);
@@ -309,15 +289,15 @@ TEST(StagingFolder, MovesFilesInOnlyWhenAllAreWrittenAndNeverThroughALink) {
     EXPECT_EQ(staging.replaced(), (std::vector<std::string>{"top.txt", "sub/one.txt"}));
     staging.commit();
   }
-  EXPECT_EQ(get(s / "new/top.txt"), "b");
-  EXPECT_EQ(get(s / "new/sub/other.txt"), "kept");
+  EXPECT_EQ(read_file(s / "new/top.txt"), "b");
+  EXPECT_EQ(read_file(s / "new/sub/other.txt"), "kept");
   // A link in the folder, to a folder or a file outside it: refused before anything moves.
   fs::create_directories(s / "outside");
   fs::create_directories(s / "linked");
   fs::create_directory_symlink(s / "outside", s / "linked/sub");
   fs::create_directories(s / "file-linked/sub");
   fs::create_symlink(s / "outside/victim", s / "file-linked/sub/one.txt");
-  put(s / "outside/victim", "outside");
+  write_file(s / "outside/victim", "outside");
   for (const std::string& target : {s / "linked", s / "file-linked"}) {
     fileio::StagingFolder staging(target);
     staging.add("top.txt", a);
@@ -331,7 +311,7 @@ TEST(StagingFolder, MovesFilesInOnlyWhenAllAreWrittenAndNeverThroughALink) {
     EXPECT_FALSE(fs::exists(target + "/top.txt")) << target;
   }
   EXPECT_EQ(others(s / "outside", {"victim"}), std::vector<std::string>{});
-  EXPECT_EQ(get(s / "outside/victim"), "outside");
+  EXPECT_EQ(read_file(s / "outside/victim"), "outside");
   // Dropped before commit: nothing of it is left.
   { fileio::StagingFolder(s / "new").add("x.txt", a); }
   EXPECT_FALSE(fs::exists(s / "new/x.txt"));
@@ -340,9 +320,9 @@ TEST(StagingFolder, MovesFilesInOnlyWhenAllAreWrittenAndNeverThroughALink) {
 }
 
 TEST(SignalCleanup, SigintAndSigtermRemoveEveryTemporaryAndStagingFolder) {
-  const Scratch s;
+  const TestFolder s("fileio");
   for (const int sig : {SIGINT, SIGTERM}) {
-    put(s / "old", "the old file");
+    write_file(s / "old", "the old file");
     const int code = in_child([&] {
       fileio::remove_temporaries_on_signal();
       fileio::Output out(s / "old");
@@ -354,7 +334,7 @@ TEST(SignalCleanup, SigintAndSigtermRemoveEveryTemporaryAndStagingFolder) {
       ::_exit(0);  // not reached
     });
     EXPECT_EQ(code, 128 + sig);
-    EXPECT_EQ(get(s / "old"), "the old file");
+    EXPECT_EQ(read_file(s / "old"), "the old file");
     EXPECT_EQ(others(s.dir(), {"old"}), std::vector<std::string>{}) << "signal " << sig;
   }
 }

@@ -29,12 +29,9 @@ using ToolRun = test::Output;
 
 TEST(Import, RefusesBadInputAndKeepsWhatWasThere) {
   const fs::path out = scratch() / "kept.png";
-  { std::ofstream(out) << "the author's picture"; }
-  { std::ofstream(scratch() / "text.txt") << "not a picture"; }
-  {
-    std::ofstream(scratch() / "cut.jpg", std::ios::binary)
-        << std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10);
-  }
+  test::write_file(out, "the author's picture");
+  test::write_file(scratch() / "text.txt", "not a picture");
+  test::write_file(scratch() / "cut.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10));
   // Damaged JPEGs, which libjpeg only warns of and would fill with a made-up rest: cut in half,
   // a scan overwritten, and one that declares 10048 x 9264 pixels and ends early in its scan
   // (it cost 1.4 GB and 3 s, decoded in full from almost nothing).
@@ -115,8 +112,7 @@ TEST(Import, RefusesBadInputAndKeepsWhatWasThere) {
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.text;
     EXPECT_NE(r.text.find(c.message), std::string::npos) << c.args << "\n" << r.text;
   }
-  std::ifstream in(out);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the author's picture");
+  EXPECT_EQ(test::read_file(out), "the author's picture");
   EXPECT_FALSE(fs::exists(out.string() + ".part"));
 }
 

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tests/support/scratch.hpp"
+
 namespace vgazine::test {
 namespace fs = std::filesystem;
 using tools::RgbPicture;
@@ -48,14 +50,12 @@ RgbPicture photo(int w, int h) {
 }
 
 std::vector<std::uint8_t> read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  const std::string bytes = read_file(p);
+  return {bytes.begin(), bytes.end()};
 }
 
 void write_bytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
+  write_file(p, std::string(bytes.begin(), bytes.end()));
 }
 
 void write_jpeg(const fs::path& path, const RgbPicture& p, Jpeg kind) {

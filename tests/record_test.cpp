@@ -28,12 +28,13 @@ using test::Screens;
 using test::shell;
 using test::simulate;
 using test::tool;
+using test::write_file;
 using ToolRun = test::Output;
 
 TEST(Record, WebpHoldsEveryFrameAtItsTime) {
   const content::Image image(content::embedded_issue());
   const Screens screens = simulate(image, kSession);
-  std::ofstream(scratch() / "s.keys") << kSession;
+  write_file(scratch() / "s.keys", kSession);
   const auto out = scratch() / "s.webp";
   const ToolRun r =
       tool("record --keys " + (scratch() / "s.keys").string() + " -o " + out.string());
@@ -59,7 +60,7 @@ TEST(Record, WebpHoldsEveryFrameAtItsTime) {
 TEST(Record, GifKeepsEverySecondRetraceWithDelaysOfTwoAndThree) {
   const content::Image image(content::embedded_issue());
   const Screens screens = simulate(image, kSession);
-  std::ofstream(scratch() / "g.keys") << kSession;
+  write_file(scratch() / "g.keys", kSession);
   const auto out = scratch() / "g.gif";
   const ToolRun r =
       tool("record --keys " + (scratch() / "g.keys").string() + " -o " + out.string());
@@ -94,7 +95,7 @@ TEST(Record, RangeAndScaleOnASyntheticImage) {
   auto image = testing::make_valid_image();
   tools::write_binary((scratch() / "v.img").string(), image.bytes());
   const std::string script = "20 39\n21 B9\n40 50\n41 D0\n90 01\n91 81\n200 01\n";
-  std::ofstream(scratch() / "v.keys") << script;
+  write_file(scratch() / "v.keys", script);
   const Screens screens = simulate(image, script);
   const std::uint64_t from = 30, to = 60;
   for (const char* ext : {".webp", ".gif"}) {
@@ -122,7 +123,7 @@ TEST(Record, RangeAndScaleOnASyntheticImage) {
 TEST(Record, AspectFourThreeDrawsTheReadersShape) {
   const content::Image image(content::embedded_issue());
   const Screens screens = simulate(image, kSession);
-  std::ofstream(scratch() / "a.keys") << kSession;
+  write_file(scratch() / "a.keys", kSession);
   const std::uint64_t to = 150;
   const auto gif = scratch() / "a.gif", webp = scratch() / "a.webp";
   for (const auto& [out, scale] : {std::pair{gif, 5}, std::pair{webp, 1}}) {

@@ -28,11 +28,12 @@ using test::Screens;
 using test::shell;
 using test::simulate;
 using test::tool;
+using test::write_file;
 using ToolRun = test::Output;
 
 TEST(Record, RefusesBadUse) {
-  std::ofstream(scratch() / "q.keys") << "10 01\n";
-  std::ofstream(scratch() / "bad.keys") << "10 4G\n";
+  write_file(scratch() / "q.keys", "10 01\n");
+  write_file(scratch() / "bad.keys", "10 4G\n");
   const std::string keys = " --keys " + (scratch() / "q.keys").string();
   struct Case {
     std::string args;
@@ -74,11 +75,11 @@ TEST(Record, RefusesBadUse) {
 // asked for; a long idle hold is cheap in both formats, and a WebP screen held past the 4.6
 // hours a frame can last (--to 1176000 failed inside libwebp) keeps its time.
 TEST(Record, BoundedBySizeUnlessAskedAndLongHoldsKeepTheirTime) {
-  std::ofstream(scratch() / "idle.keys") << "10 39\n14 B9\n";
+  write_file(scratch() / "idle.keys", "10 39\n14 B9\n");
   // Article 5 (the longest) opened and Down held in it for ten minutes, at 2560 x 1600.
-  std::ofstream(scratch() / "scroll.keys")
-      << "10 50\n11 D0\n30 50\n31 D0\n50 50\n51 D0\n70 50\n71 D0\n90 50\n91 D0\n"
-         "120 39\n121 B9\n200 50\n40000 D0\n";
+  write_file(scratch() / "scroll.keys",
+             "10 50\n11 D0\n30 50\n31 D0\n50 50\n51 D0\n70 50\n71 D0\n90 50\n91 D0\n"
+             "120 39\n121 B9\n200 50\n40000 D0\n");
   const std::string big = "record --keys " + (scratch() / "scroll.keys").string() +
                           " --scale 8 -o " + (scratch() / "big.webp").string();
   const ToolRun refused = tool(big);
@@ -123,7 +124,7 @@ TEST(Record, ProgressCountsTheFramesEncoded) {
 
 // A new recording's mode is 0666 less the umask, as every other output's (it was 0600).
 TEST(Record, ModeIsTheUmasksAsEveryOutputs) {
-  std::ofstream(scratch() / "m.keys") << "10 01\n";
+  write_file(scratch() / "m.keys", "10 01\n");
   for (const char* name : {"m.gif", "m.webp"}) {
     const auto out = scratch() / name;
     fs::remove(out);
@@ -136,7 +137,7 @@ TEST(Record, ModeIsTheUmasksAsEveryOutputs) {
 
 // The bar is for people: on a terminal (script(1) gives the tool one), not in a log.
 TEST(Record, ProgressBarOnATerminalOnly) {
-  std::ofstream(scratch() / "p.keys") << kSession;
+  write_file(scratch() / "p.keys", kSession);
   const std::string args =
       "record --keys " + (scratch() / "p.keys").string() + " -o " + (scratch() / "p.gif").string();
   const ToolRun plain = tool(args);

@@ -1,6 +1,7 @@
 // Scratch folders: one per process, removed at its end.
 #include "tests/support/scratch.hpp"
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,32 @@ fs::path copy_of(const fs::path& from, const std::string& stem) {
   const fs::path dir = fresh_folder(stem);
   fs::copy(from, dir, fs::copy_options::recursive);
   return dir;
+}
+
+TestFolder::TestFolder(const std::string& stem) : dir_(fresh_folder(stem)) {}
+
+TestFolder::~TestFolder() {
+  ::umount2((dir_ / "disk").c_str(), MNT_DETACH);
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+bool mount_small_disk(const std::string& at, const char* size) {
+  fs::create_directories(at);
+  return ::mount("tmpfs", at.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+}
+
+std::vector<std::string> debris(const fs::path& dir) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(".vgz-") || name.find(".tmp") != std::string::npos ||
+        name.ends_with(".part"))
+      found.push_back(it->path().string());
+  }
+  return found;
 }
 
 std::string read_file(const fs::path& path) {
