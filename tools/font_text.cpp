@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "tools/cp866.hpp"
+#include "tools/pixel_text.hpp"
 
 namespace vgazine::tools {
 namespace {
@@ -19,10 +20,6 @@ std::string hex(unsigned v, int digits) {
   std::string s;
   for (int i = digits - 1; i >= 0; --i) s += d[(v >> (4 * i)) & 15];
   return s;
-}
-
-std::string code_name(unsigned code) {
-  return "0x" + hex(code, code > 0xFF ? 3 : 2);
 }
 
 // The Unicode code point of a UTF-8 character.
@@ -54,51 +51,28 @@ std::optional<unsigned> header_code(std::string_view line) {
 
 FontBytes parse_font_text(std::string_view text, const std::string& file_name) {
   FontBytes font{};
-  int number = 0;
-  std::optional<unsigned> code;  // the glyph being read
-  std::size_t row = kRows;       // rows of it read so far
-  int header_line = 0;
-  auto fail = [&](int line, const std::string& what) {
-    throw std::runtime_error(file_name + ", line " + std::to_string(line) + ": " + what);
-  };
-  auto check_complete = [&](int line) {
-    if (code && row != kRows) {
-      fail(line, "glyph " + code_name(*code) + " (line " + std::to_string(header_line) + ") has " +
-                     std::to_string(row) + (row == 1 ? " row" : " rows") + ", a glyph has 8");
+  std::optional<unsigned> last;  // the glyph read before
+  auto fail = [&](int line, const std::string& what) { pixel_text_error(file_name, line, what); };
+  auto header = [&](int number, std::string_view line) {
+    const auto c = header_code(line);
+    if (!c) fail(number, "expected \"glyph 0xNN\", the glyph's code in hex");
+    const unsigned expected = last ? *last + 1 : kFirstCode;
+    if (*c < kFirstCode || *c > kLastCode) {
+      fail(number, "glyph " + code_name(*c) + " is outside 0x20..0xFF, the codes a font holds");
     }
-  };
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t nl = text.find('\n', at);
-    if (nl == std::string_view::npos) nl = text.size();
-    std::string_view line = text.substr(at, nl - at);
-    at = nl + 1;
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CR LF, as saved on Windows
-    if (line.empty() || line[0] == ';') continue;
-    if (line.substr(0, 5) == "glyph") {
-      check_complete(number);
-      const auto c = header_code(line);
-      if (!c) fail(number, "expected \"glyph 0xNN\", the glyph's code in hex");
-      const unsigned expected = code ? *code + 1 : kFirstCode;
-      if (*c < kFirstCode || *c > kLastCode) {
-        fail(number, "glyph " + code_name(*c) + " is outside 0x20..0xFF, the codes a font holds");
-      }
-      if (code && *c <= *code) {
-        fail(number, "glyph " + code_name(*c) + (*c == *code ? " given twice" : " out of order") +
-                         ", expected " + code_name(expected));
-      }
-      if (*c != expected) {
-        fail(number, "glyph " + code_name(*c) + " out of order, expected " + code_name(expected) +
-                         " (" + code_name(expected) + " is missing)");
-      }
-      code = *c;
-      row = 0;
-      header_line = number;
-      continue;
+    if (last && *c <= *last) {
+      fail(number, "glyph " + code_name(*c) + (*c == *last ? " given twice" : " out of order") +
+                       ", expected " + code_name(expected));
     }
-    if (!code) fail(number, "pixel row before the first \"glyph 0xNN\" line");
-    const std::string glyph = "glyph " + code_name(*code);
-    if (row == kRows) fail(number, glyph + " has more than 8 rows");
+    if (*c != expected) {
+      fail(number, "glyph " + code_name(*c) + " out of order, expected " + code_name(expected) +
+                       " (" + code_name(expected) + " is missing)");
+    }
+    last = *c;
+    return *c;
+  };
+  auto row = [&](unsigned code, std::size_t row, int number, std::string_view line) {
+    const std::string glyph = "glyph " + code_name(code);
     for (std::size_t x = 0; x < line.size() && x < kWidth; ++x) {
       if (line[x] != '.' && line[x] != '#') {
         fail(number, glyph + ", row " + std::to_string(row + 1) + ", column " +
@@ -110,11 +84,11 @@ FontBytes parse_font_text(std::string_view text, const std::string& file_name) {
       fail(number, glyph + ", row " + std::to_string(row + 1) + ": " + std::to_string(line.size()) +
                        " characters: a glyph row is 5 characters of '.' and '#'");
     }
-    const std::size_t base = (*code - kFirstCode) * 40 + row * kWidth;
+    const std::size_t base = (code - kFirstCode) * 40 + row * kWidth;
     for (std::size_t x = 0; x < kWidth; ++x) font.at(base + x) = line[x] == '#' ? kInk : 0;
-    ++row;
-  }
-  check_complete(number);
+  };
+  const auto code = read_pixel_text(text, file_name, {"glyph", "\"glyph 0xNN\"", "a glyph", kRows},
+                                    {header, row, nullptr});
   if (!code || *code != kLastCode) {
     const unsigned complete = code ? *code - kFirstCode + 1 : 0;
     throw std::runtime_error(file_name + ": " + std::to_string(complete) +
