@@ -22,8 +22,14 @@ x11_work() {
   trap x11_cleanup EXIT
 }
 
+# Only the processes still this shell's jobs are ended: one already waited for has given its id
+# back, and the id may by now name some other process.
 x11_cleanup() {
-  for p in "${x11_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  local live
+  live=" $(jobs -p | tr '\n' ' ') "
+  for p in "${x11_pids[@]}"; do
+    [[ $live == *" $p "* ]] && kill "$p" 2>/dev/null || true
+  done
   wait 2>/dev/null || true
   if [[ -n ${KEEP:-} ]]; then echo "kept $work"; else rm -rf "$work"; fi
 }
