@@ -14,10 +14,6 @@
 namespace vgazine {
 namespace {
 using namespace content;
-using testing::all_messages;
-using testing::article_text;
-using testing::make_valid_image;
-using testing::put_article;
 
 // Articles are named as a person counts them, from 1, with their titles when the caller has
 // them; the finding's own index stays 0..26.
@@ -38,12 +34,12 @@ TEST(Checker, MessagesNameArticlesFromOneWithTheirTitles) {
     EXPECT_EQ(article_name(c.k, c.titles), c.name);
   }
 
-  Image img = make_valid_image();
-  put_article(img, 17, article_text(17, {"x", std::string(65, '-')}));
+  Image img = testing::make_valid_image();
+  testing::put_article(img, 17, testing::article_text(17, {"x", std::string(65, '-')}));
   const auto plain = check_image(img.bytes());
   const auto named = check_image(img.bytes(), 0, titled);
-  ASSERT_EQ(plain.size(), 1u) << all_messages(plain);
-  ASSERT_EQ(named.size(), 1u) << all_messages(named);
+  ASSERT_EQ(plain.size(), 1u) << testing::all_messages(plain);
+  ASSERT_EQ(named.size(), 1u) << testing::all_messages(named);
   EXPECT_EQ(plain[0].article, 17);
   EXPECT_EQ(named[0].article, 17);
   EXPECT_EQ(plain[0].message, "article 18, line 3: 65 characters, at most 64");

@@ -15,8 +15,6 @@
 namespace vgazine {
 namespace {
 using namespace content;
-using testing::all_messages;
-using testing::article_text;
 using testing::make_valid_image;
 using testing::put_article;
 

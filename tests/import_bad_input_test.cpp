@@ -17,15 +17,8 @@
 namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
-using test::Jpeg;
-using test::photo;
-using test::read_bytes;
-using test::scratch;
-using test::tool;
-using test::write_bytes;
-using test::write_jpeg;
+using namespace test;
 using tools::RgbPicture;
-using ToolRun = test::Output;
 
 TEST(Import, RefusesBadInputAndKeepsWhatWasThere) {
   const fs::path out = scratch() / "kept.png";
@@ -108,7 +101,7 @@ TEST(Import, RefusesBadInputAndKeepsWhatWasThere) {
       {"import title --fit --fill " + (scratch() / "text.txt").string(), "excludes"},
   };
   for (const Case& c : cases) {
-    const ToolRun r = tool(c.args + " -o " + out.string());
+    const Output r = tool(c.args + " -o " + out.string());
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.text;
     EXPECT_NE(r.text.find(c.message), std::string::npos) << c.args << "\n" << r.text;
   }

@@ -12,10 +12,8 @@
 namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
-using test::scratch;
-using test::tool;
+using namespace test;
 using tools::RgbPicture;
-using ToolRun = test::Output;
 
 TEST(Import, TakesAPictureOfOneColour) {
   struct Case {
@@ -34,8 +32,8 @@ TEST(Import, TakesAPictureOfOneColour) {
     for (int i = 0; i < 64 * 40; ++i) p.rgb.insert(p.rgb.end(), {c.r, c.g, c.b});
     pixels::write_rgb_png(scratch() / "plain.png", 64, 40, p.rgb);
     const fs::path out = scratch() / "plain-out.png";
-    const ToolRun r = tool(std::string("import ") + c.target + " " +
-                           (scratch() / "plain.png").string() + " -o " + out.string());
+    const Output r = tool(std::string("import ") + c.target + " " +
+                          (scratch() / "plain.png").string() + " -o " + out.string());
     ASSERT_EQ(r.code, 0) << r.text;
     const auto pic = pixels::read_indexed_png(out);
     const auto& got = pic.palette[pic.pixels[std::size_t(pic.height - 5) * pic.width + 70]];

@@ -20,14 +20,8 @@
 namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
-using test::Jpeg;
-using test::photo;
-using test::scratch;
-using test::tool;
-using test::write_bytes;
-using test::write_jpeg;
+using namespace test;
 using tools::RgbPicture;
-using ToolRun = test::Output;
 
 // The same picture as a palette PNG of 3-3-2 bits, with the PLTE holding every colour.
 void write_palette_png(const fs::path& path, const RgbPicture& p) {
@@ -118,9 +112,8 @@ TEST(Import, PhotoLikePicturesPassTheBuildersRules) {
     const std::string what = std::string(c.target) + " from " + c.input + " " + c.options;
     SCOPED_TRACE(what);
     const fs::path out = dir / (std::string(c.target) + ".png");
-    const ToolRun r =
-        tool(std::string("import ") + c.target + " " + (scratch() / c.input).string() + " -o " +
-             out.string() + " " + c.options);
+    const Output r = tool(std::string("import ") + c.target + " " + (scratch() / c.input).string() +
+                          " -o " + out.string() + " " + c.options);
     ASSERT_EQ(r.code, 0) << r.text;
     const double reported = parsed_error(r.text);
     std::cout << "  " << what << ": mean colour error " << reported << "\n";

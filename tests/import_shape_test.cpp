@@ -13,10 +13,8 @@
 namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
-using test::scratch;
-using test::tool;
+using namespace test;
 using tools::RgbPicture;
-using ToolRun = test::Output;
 
 TEST(Import, StretchFitAndFill) {
   // Three upright bands, red, green, blue, on a picture twice as wide as the title's shape.
@@ -38,8 +36,8 @@ TEST(Import, StretchFitAndFill) {
   };
   for (const Case& c : cases) {
     const fs::path out = scratch() / (std::string("imported") + c.option + ".png");
-    const ToolRun r = tool(std::string("import title ") + (scratch() / "bands.png").string() +
-                           " -o " + out.string() + " " + c.option);
+    const Output r = tool(std::string("import title ") + (scratch() / "bands.png").string() +
+                          " -o " + out.string() + " " + c.option);
     ASSERT_EQ(r.code, 0) << r.text;
     const auto pic = pixels::read_indexed_png(out);
     const auto& got = pic.palette[pic.pixels[std::size_t(c.y) * 320 + c.x]];
@@ -84,8 +82,8 @@ TEST(Import, FitAndFillKeepTheShapeOnTheReadersScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.target) + " from " + c.input + " " + c.option);
     const fs::path out = scratch() / "shape.png";
-    const ToolRun r = tool(std::string("import ") + c.target + " " +
-                           (scratch() / c.input).string() + " -o " + out.string() + " " + c.option);
+    const Output r = tool(std::string("import ") + c.target + " " + (scratch() / c.input).string() +
+                          " -o " + out.string() + " " + c.option);
     ASSERT_EQ(r.code, 0) << r.text;
     const auto pic = pixels::read_indexed_png(out);
     const int top = std::string(c.target) == "header" ? 2 : 0;

@@ -18,26 +18,13 @@
 namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
-using test::decode_gif;
-using test::decode_webp;
-using test::Decoded;
-using test::kHz;
-using test::kSession;
-using test::scratch;
-using test::Screens;
-using test::shell;
-using test::simulate;
-using test::tool;
-using test::write_file;
-using ToolRun = test::Output;
+using namespace test;
 
 TEST(Record, WebpHoldsEveryFrameAtItsTime) {
   const content::Image image(content::embedded_issue());
   const Screens screens = simulate(image, kSession);
-  write_file(scratch() / "s.keys", kSession);
   const auto out = scratch() / "s.webp";
-  const ToolRun r =
-      tool("record --keys " + (scratch() / "s.keys").string() + " -o " + out.string());
+  const Output r = record_session(out);
   ASSERT_EQ(r.code, 0) << r.text;
   EXPECT_NE(r.text.find("frames, retraces 1.." + std::to_string(screens.end)), std::string::npos)
       << r.text;
@@ -60,10 +47,8 @@ TEST(Record, WebpHoldsEveryFrameAtItsTime) {
 TEST(Record, GifKeepsEverySecondRetraceWithDelaysOfTwoAndThree) {
   const content::Image image(content::embedded_issue());
   const Screens screens = simulate(image, kSession);
-  write_file(scratch() / "g.keys", kSession);
   const auto out = scratch() / "g.gif";
-  const ToolRun r =
-      tool("record --keys " + (scratch() / "g.keys").string() + " -o " + out.string());
+  const Output r = record_session(out);
   ASSERT_EQ(r.code, 0) << r.text;
 
   const Decoded d = decode_gif(out);
@@ -101,7 +86,7 @@ TEST(Record, RangeAndScaleOnASyntheticImage) {
   for (const char* ext : {".webp", ".gif"}) {
     SCOPED_TRACE(ext);
     const auto out = scratch() / (std::string("v") + ext);
-    const ToolRun r =
+    const Output r =
         tool("record --image " + (scratch() / "v.img").string() + " --keys " +
              (scratch() / "v.keys").string() + " --scale 2 --from " + std::to_string(from) +
              " --to " + std::to_string(to) + " -o " + out.string());
@@ -123,13 +108,11 @@ TEST(Record, RangeAndScaleOnASyntheticImage) {
 TEST(Record, AspectFourThreeDrawsTheReadersShape) {
   const content::Image image(content::embedded_issue());
   const Screens screens = simulate(image, kSession);
-  write_file(scratch() / "a.keys", kSession);
   const std::uint64_t to = 150;
   const auto gif = scratch() / "a.gif", webp = scratch() / "a.webp";
   for (const auto& [out, scale] : {std::pair{gif, 5}, std::pair{webp, 1}}) {
-    const ToolRun r =
-        tool("record --keys " + (scratch() / "a.keys").string() + " --aspect 4:3 --scale " +
-             std::to_string(scale) + " --to " + std::to_string(to) + " -o " + out.string());
+    const Output r = record_session(
+        out, "--aspect 4:3 --scale " + std::to_string(scale) + " --to " + std::to_string(to));
     ASSERT_EQ(r.code, 0) << r.text;
   }
   const auto want = screens.at(to - 1, 1);

@@ -18,18 +18,7 @@
 namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
-using test::decode_gif;
-using test::decode_webp;
-using test::Decoded;
-using test::kHz;
-using test::kSession;
-using test::scratch;
-using test::Screens;
-using test::shell;
-using test::simulate;
-using test::tool;
-using test::write_file;
-using ToolRun = test::Output;
+using namespace test;
 
 TEST(Record, RefusesBadUse) {
   write_file(scratch() / "q.keys", "10 01\n");
@@ -64,7 +53,7 @@ TEST(Record, RefusesBadUse) {
       {"record" + keys + " --aspect 16:9 -o " + (scratch() / "x.gif").string(), "16:9 not in"},
   };
   for (const auto& c : cases) {
-    const ToolRun r = tool(c.args);
+    const Output r = tool(c.args);
     EXPECT_EQ(r.code, 2) << c.args << "\n" << r.text;
     EXPECT_NE(r.text.find(c.message), std::string::npos) << c.args << "\n" << r.text;
   }
@@ -82,7 +71,7 @@ TEST(Record, BoundedBySizeUnlessAskedAndLongHoldsKeepTheirTime) {
              "120 39\n121 B9\n200 50\n40000 D0\n");
   const std::string big = "record --keys " + (scratch() / "scroll.keys").string() +
                           " --scale 8 -o " + (scratch() / "big.webp").string();
-  const ToolRun refused = tool(big);
+  const Output refused = tool(big);
   EXPECT_EQ(refused.code, 2) << refused.text;
   EXPECT_NE(refused.text.find("more than the 100 MiB a recording may be without --large"),
             std::string::npos)
@@ -92,8 +81,8 @@ TEST(Record, BoundedBySizeUnlessAskedAndLongHoldsKeepTheirTime) {
   for (const char* name : {"long.webp", "long.gif"}) {
     SCOPED_TRACE(name);
     const auto out = scratch() / name;
-    const ToolRun r = tool("record --keys " + (scratch() / "idle.keys").string() +
-                           " --to 1176000 -o " + out.string());
+    const Output r = tool("record --keys " + (scratch() / "idle.keys").string() +
+                          " --to 1176000 -o " + out.string());
     ASSERT_EQ(r.code, 0) << r.text;
     const bool webp = std::string(name).ends_with(".webp");
     const Decoded d = webp ? decode_webp(out) : decode_gif(out);
@@ -128,8 +117,8 @@ TEST(Record, ModeIsTheUmasksAsEveryOutputs) {
   for (const char* name : {"m.gif", "m.webp"}) {
     const auto out = scratch() / name;
     fs::remove(out);
-    const ToolRun r = shell("umask 022; '" + std::string(VGAZINE_TOOL) + "' record --keys " +
-                            (scratch() / "m.keys").string() + " -o " + out.string());
+    const Output r = shell("umask 022; '" + std::string(VGAZINE_TOOL) + "' record --keys " +
+                           (scratch() / "m.keys").string() + " -o " + out.string());
     ASSERT_EQ(r.code, 0) << r.text;
     EXPECT_EQ(fs::status(out).permissions(), fs::perms(0644)) << name;
   }
@@ -140,10 +129,10 @@ TEST(Record, ProgressBarOnATerminalOnly) {
   write_file(scratch() / "p.keys", kSession);
   const std::string args =
       "record --keys " + (scratch() / "p.keys").string() + " -o " + (scratch() / "p.gif").string();
-  const ToolRun plain = tool(args);
+  const Output plain = tool(args);
   ASSERT_EQ(plain.code, 0) << plain.text;
   EXPECT_EQ(plain.text.find('%'), std::string::npos) << plain.text;
-  const ToolRun tty =
+  const Output tty =
       shell("script -qec \"'" + std::string(VGAZINE_TOOL) + "' " + args + "\" /dev/null");
   EXPECT_EQ(tty.code, 0) << tty.text;
   EXPECT_NE(tty.text.find("] 100%"), std::string::npos) << tty.text;

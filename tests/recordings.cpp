@@ -39,6 +39,13 @@ Screens simulate(const content::Image& image, const std::string& script) {
   return s;
 }
 
+Output record_session(const fs::path& out, const std::string& options) {
+  const fs::path keys = out.string() + ".keys";
+  write_file(keys, kSession);
+  return tool("record --keys " + keys.string() + " -o " + out.string() +
+              (options.empty() ? "" : " " + options));
+}
+
 Decoded decode_webp(const fs::path& path) {
   const std::string bytes = read_file(path);
   WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};

@@ -9,6 +9,7 @@
 
 #include "content/image.hpp"
 #include "frontends/sim/simulator.hpp"
+#include "tests/support/run.hpp"
 
 namespace vgazine::test {
 
@@ -37,6 +38,10 @@ struct Decoded {
   std::vector<long> starts;                       // in the file's units
   long length = 0;
 };
+
+// vgazine-tool record of kSession on the shipped issue into `out` (its keys in a file beside it),
+// with `options`; its exit code and all it wrote.
+Output record_session(const std::filesystem::path& out, const std::string& options = "");
 
 Decoded decode_webp(const std::filesystem::path& path);
 Decoded decode_gif(const std::filesystem::path& path);

@@ -32,6 +32,24 @@ std::string line_of(const std::string& report, int article) {
   return "";
 }
 
+// A run of vgazine-tool and what it gives: its exit code, and a piece of its standard output and
+// of its standard error.
+struct Case {
+  const char* name;
+  std::string args;
+  int code;
+  std::string out, err;
+};
+
+void expect_runs(const std::vector<Case>& cases) {
+  for (const auto& c : cases) {
+    const test::Run o = run_tool(c.args);
+    EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.out << o.err;
+    EXPECT_NE(o.out.find(c.out), std::string::npos) << c.name << "\n" << o.out;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << c.name << "\n" << o.err;
+  }
+}
+
 class Room : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = test::copy_of(fs::path(VGAZINE_SOURCE_DIR) / "issue", "room"); }
@@ -88,26 +106,14 @@ TEST_F(Room, TellsEachArticleItsSizeSlotAndRoomAsTheBuildFillsIt) {
   EXPECT_NE(line_of(report, 0).find("fits"), std::string::npos) << line_of(report, 0);
   EXPECT_NE(report.find("3 articles do not fit its slot"), std::string::npos) << report;
 
-  struct Case {
-    const char* name;
-    std::string args;
-    int code;
-    std::string out, err;
-  };
-  const Case cases[] = {
+  expect_runs({
       {"room", "room " + dir_.string(), 1, line_of(report, 7).substr(0, 30),
        "12.txt, line 2, column 9: \"€\" is not in code page 866"},
       {"build --room", "build --room " + dir_.string() + " -o " + (dir_ / "x.img").string(), 1,
        "over: cut " + over, "no image written"},
       {"room on a folder without a manifest", "room " + (dir_ / "articles").string(), 2, "",
        "manifest.txt: cannot read"},
-  };
-  for (const auto& c : cases) {
-    const test::Run o = run_tool(c.args);
-    EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.out << o.err;
-    EXPECT_NE(o.out.find(c.out), std::string::npos) << c.name << "\n" << o.out;
-    EXPECT_NE(o.err.find(c.err), std::string::npos) << c.name << "\n" << o.err;
-  }
+  });
   EXPECT_FALSE(fs::exists(dir_ / "x.img"));
 }
 
@@ -119,13 +125,7 @@ TEST_F(Room, StrictCheckPassesOnTheWarningsTheManifestDeclares) {
   none.replace(none.find("allow 17 long-line 1"), 20, "allow 17 long-line 0");
   write_file(dir_ / "none.txt", none);
   write_file(dir_ / "bad.txt", "article 0 sideways X\n");
-  struct Case {
-    const char* name;
-    std::string args;
-    int code;
-    std::string out, err;
-  };
-  const Case cases[] = {
+  expect_runs({
       {"--strict with the shipped manifest", "check --strict --manifest " + manifest + " " + image,
        0, "65 characters, at most 64 (declared intended in " + manifest + ")", ""},
       {"the summary counts the declared", "check --manifest " + manifest + " " + image, 0,
@@ -140,13 +140,7 @@ TEST_F(Room, StrictCheckPassesOnTheWarningsTheManifestDeclares) {
        "missing.txt: cannot read"},
       {"a malformed manifest", "check --manifest " + (dir_ / "bad.txt").string() + " " + image, 2,
        "", "bad.txt, line 1: unknown ending"},
-  };
-  for (const auto& c : cases) {
-    const test::Run o = run_tool(c.args);
-    EXPECT_EQ(o.code, c.code) << c.name << "\n" << o.out << o.err;
-    EXPECT_NE(o.out.find(c.out), std::string::npos) << c.name << "\n" << o.out;
-    EXPECT_NE(o.err.find(c.err), std::string::npos) << c.name << "\n" << o.err;
-  }
+  });
 }
 
 }  // namespace

@@ -18,13 +18,7 @@ namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test::debris;
-using test::exec_tool;
-using test::mount_small_disk;
-using test::Ran;
-using test::read_file;
-using test::TestFolder;
-using test::write_file;
+using namespace test;
 
 TEST(UnsafePaths, AFifoInTheIssueFolderIsRefusedNotWaitedFor) {
   const TestFolder s("unsafe");

@@ -25,13 +25,7 @@ namespace vgazine {
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using test::debris;
-using test::exec_tool;
-using test::mount_small_disk;
-using test::Ran;
-using test::read_file;
-using test::TestFolder;
-using test::write_file;
+using namespace test;
 
 // What a FIFO passes within 10 s, read by a reader opened before the writer comes: one that
 // never comes (the FIFO replaced by a file) leaves it empty, and the test goes on.
