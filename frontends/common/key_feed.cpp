@@ -32,8 +32,12 @@ void KeyFeed::advance(Pacer& pacer, Nanos until) {
 }
 
 VirtualStart::VirtualStart(PacerHost& real, std::vector<KeyEvent> keys,
-                           std::function<void()> on_real)
-    : real_(real), feed_(std::move(keys)), on_real_(std::move(on_real)), real_time_(feed_.done()) {}
+                           std::function<void()> on_real, Handover handover)
+    : real_(real),
+      feed_(std::move(keys)),
+      on_real_(std::move(on_real)),
+      handover_(handover),
+      real_time_(feed_.done()) {}
 
 std::uint64_t VirtualStart::virtual_retrace() const {
   return retraces_begun(static_cast<std::uint64_t>(feed_.now().count()));
@@ -49,7 +53,7 @@ void VirtualStart::sleep_until(Nanos until, bool wake_on_input) {
   if (!feed_.done()) return feed_.advance(*pacer_, feed_.next_time());  // at rest: the next key
   // At rest with every key fed: the real clock takes over from here.
   real_time_ = true;
-  pacer_->start();
+  if (handover_ == Handover::restart) pacer_->start();
   if (on_real_) on_real_();
 }
 

@@ -47,16 +47,24 @@ class KeyFeed {
 };
 
 // A PacerHost that begins in virtual time: while its keys last, the Pacer's clock is a KeyFeed's,
-// and nothing is shown. When the program rests with no key left, the Pacer starts again on the
-// real host's clock (retrace 1 one period on), `on_real` is told, and from then on every call goes
-// to the real host. With no keys it is the real host from the start.
+// and nothing is shown. When the program rests with no key left, the real host's clock takes
+// over, `on_real` is told, and from then on every call goes to the real host. With no keys it is
+// the real host from the start. How the real clock takes over (`Handover`):
+// - restart: the Pacer starts again on it (retrace 1 one period on); the live preview's restart.
+// - go_on: the Pacer's count goes on, the real clock reading on from virtual_now() (the host
+//   sets its clock by it when told); the browser's article links, whose retraces count on.
+enum class Handover { restart, go_on };
+
 class VirtualStart final : public PacerHost {
  public:
-  VirtualStart(PacerHost& real, std::vector<KeyEvent> keys, std::function<void()> on_real = {});
+  VirtualStart(PacerHost& real, std::vector<KeyEvent> keys, std::function<void()> on_real = {},
+               Handover handover = Handover::restart);
   void attach(Pacer& pacer) { pacer_ = &pacer; }
   bool real_time() const { return real_time_; }
   // The retrace virtual time had reached (the last one begun) when the real clock took over.
   std::uint64_t virtual_retrace() const;
+  // Where virtual time stands (when the real clock took over, where it stood then).
+  Nanos virtual_now() const { return feed_.now(); }
 
   Nanos now() override;
   void sleep_until(Nanos until, bool wake_on_input) override;
@@ -70,6 +78,7 @@ class VirtualStart final : public PacerHost {
   PacerHost& real_;
   KeyFeed feed_;
   std::function<void()> on_real_;
+  Handover handover_;
   Pacer* pacer_ = nullptr;
   bool real_time_;
 };

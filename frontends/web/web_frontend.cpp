@@ -1,5 +1,5 @@
-// The page's side of the pacing: its clock (virtual while an article link's keys are fed), its
-// sleep, its keys, and what it does with a frame.
+// The page's side of the pacing: its clock (after an article link's keys, fed in virtual time by
+// frontend::VirtualStart), its sleep, its keys, and what it does with a frame.
 #include "frontends/web/web_frontend.hpp"
 
 #include <cmath>
@@ -23,14 +23,26 @@ constexpr Nanos kLateAtMost{50'000'000};
 
 WebFrontend::WebFrontend(Page& page, content::Image& image,
                          std::vector<frontend::KeyEvent> start_keys)
-    : page_(page), image_(image), pacer_(*this), feed_(std::move(start_keys)) {}
+    : page_(page),
+      image_(image),
+      start_keys_(start_keys),
+      clock_(
+          *this, std::move(start_keys), [this] { begin_real_time(); }, frontend::Handover::go_on),
+      pacer_(clock_) {
+  clock_.attach(pacer_);
+}
+
+void WebFrontend::start(const hw::Pc& pc) {
+  pc_ = &pc;
+  if (started_) return;
+  started_ = true;
+  // With no start keys the page's clock runs from the start.
+  if (clock_.real_time()) begin_real_time();
+  pacer_.start();
+}
 
 void WebFrontend::wait_retrace(const hw::Pc& pc) {
-  pc_ = &pc;
-  if (!started_) {
-    started_ = true;
-    pacer_.start();
-  }
+  start(pc);
   in_wait_ = true;
   pacer_.wait_retrace(pc);
   in_wait_ = false;
@@ -41,11 +53,7 @@ void WebFrontend::wait_retrace(const hw::Pc& pc) {
 }
 
 std::uint8_t WebFrontend::read_keyboard_port(const hw::Pc& pc) {
-  pc_ = &pc;
-  if (!started_) {
-    started_ = true;
-    pacer_.start();
-  }
+  start(pc);
   return pacer_.read_keyboard_port(pc);
 }
 
@@ -61,7 +69,6 @@ Nanos WebFrontend::real_now() const {
 }
 
 Nanos WebFrontend::now() {
-  if (virtual_) return feed_.now();
   if (burst_) return burst_now_;
   return real_now();
 }
@@ -72,7 +79,7 @@ double WebFrontend::to_page_ms(Nanos t) const {
 }
 
 std::uint64_t WebFrontend::clock_retrace() const {
-  const auto t = virtual_ ? feed_.now() : burst_ ? burst_now_ : real_now();
+  const auto t = burst_ ? burst_now_ : real_now();
   return frontend::retraces_begun(static_cast<std::uint64_t>(std::max<Nanos::rep>(0, t.count())));
 }
 
@@ -81,28 +88,18 @@ void WebFrontend::check_stopped() const {
 }
 
 void WebFrontend::begin_real_time() {
-  virtual_ = false;
-  offset_ms_ = page_.now_ms() - static_cast<double>(feed_.now().count()) / 1e6;
+  offset_ms_ = page_.now_ms() - static_cast<double>(clock_.virtual_now().count()) / 1e6;
+  // The start keys in the key log: the feed gives each event's bytes to the port at its
+  // retrace, as the simulator replays a key script.
+  for (const auto& k : start_keys_) {
+    for (std::uint8_t b : k.bytes) page_.key_latched(k.retrace, b);
+  }
   page_.clock_started(offset_ms_);
-  if (pc_) show(*pc_, clock_retrace());
 }
 
 void WebFrontend::sleep_until(Nanos until, bool wake_on_input) {
   check_stopped();
   resting_ = wake_on_input;
-  if (virtual_) {
-    if (!wake_on_input) {
-      // A wait: the keys due before it ends come as they come.
-      feed_.advance(pacer_, until);
-      return;
-    }
-    if (!feed_.done()) {
-      // At rest nothing the program sees changes until the next key: time moves on to it.
-      feed_.advance(pacer_, feed_.next_time());
-      return;
-    }
-    begin_real_time();
-  }
   // At rest the page sleeps until a key, past the retrace the pacer names: a retrace alone
   // changes nothing the program can see, and waking for each would return to the program 70
   // times a second (4.5 % of a core in headless Chromium, against about 0.1 % without). The
@@ -149,7 +146,6 @@ bool WebFrontend::deliver() {
 }
 
 void WebFrontend::present(const hw::Pc& pc, std::uint64_t n, Nanos begun) {
-  if (virtual_) return;  // nothing is shown before real time
   (void)begun;
   page_.retrace_began(n, page_.now_ms());  // when the page saw it
   show(pc, n - lost_);
@@ -159,7 +155,7 @@ void WebFrontend::skipped(std::uint64_t n, Nanos begun) {
   (void)n;
   (void)begun;
   // At rest the program does not count retraces; in a wait it sees one for all that passed.
-  if (virtual_ || resting_) return;
+  if (resting_) return;
   page_.retraces_lost(++lost_);
 }
 

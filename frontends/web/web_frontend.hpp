@@ -76,9 +76,9 @@ struct RunStopped {};
 
 class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
  public:
-  // `start_keys` are fed in virtual time before the first frame is shown: the program runs
-  // through them at once, and real time begins where virtual time stands when it has come to
-  // rest after the last.
+  // `start_keys` are fed in virtual time before the first frame is shown (frontend::VirtualStart):
+  // the program runs through them at once, and when it has come to rest after the last, real
+  // time goes on from where virtual time stands.
   WebFrontend(Page& page, content::Image& image, std::vector<frontend::KeyEvent> start_keys);
 
   // The machine's waits and reads go to the pacer; the front end watches the palette loads.
@@ -97,7 +97,8 @@ class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
   std::string article_text() const;
 
  private:
-  // The pacer's host: the clock (virtual, then the page's), sleeping, frames.
+  // The pacer's host once virtual time has handed over (clock_): the page's clock, sleeping,
+  // frames, keys.
   frontend::Nanos now() override;
   void sleep_until(frontend::Nanos until, bool wake_on_input) override;
   void poll_input() override {}  // the page's events come only while the program sleeps
@@ -105,6 +106,7 @@ class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
   void skipped(std::uint64_t n, frontend::Nanos begun) override;
   void handed_over(std::uint8_t byte) override;
 
+  void start(const hw::Pc& pc);
   double to_page_ms(frontend::Nanos t) const;
   frontend::Nanos real_now() const;
   void check_stopped() const;
@@ -117,13 +119,12 @@ class WebFrontend final : public hw::Frontend, private frontend::PacerHost {
 
   Page& page_;
   content::Image& image_;
+  std::vector<frontend::KeyEvent> start_keys_;  // for the page's key log
+  frontend::VirtualStart clock_;                // the start keys, then the page's clock
   frontend::Pacer pacer_;
   const hw::Pc* pc_ = nullptr;
   bool started_ = false;
   bool stopped_ = false;
-
-  frontend::KeyFeed feed_;  // the start keys, in virtual time
-  bool virtual_ = true;
   double offset_ms_ = 0;  // page time of the clock's 0
 
   // A wake that came late for a wait (the browser wakes at animation frames) goes on from the
