@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "content/check.hpp"
 #include "content/embedded_issue.hpp"
-#include "content/findings.hpp"
 #include "content/layout.hpp"
+#include "content/opening.hpp"
 #include "frontends/common/article_keys.hpp"
 #include "frontends/web/article.hpp"
 #include "frontends/web/web_frontend.hpp"
@@ -76,6 +75,7 @@ class BrowserPage final : public Page {
 WebFrontend* g_run = nullptr;
 std::vector<std::uint8_t> g_image;  // the content image of the next runs
 std::optional<std::vector<std::uint8_t>> g_next_image;
+std::optional<std::vector<std::uint8_t>> g_checked;  // the latest image checked, with no error
 int g_next_article = 0;
 std::string g_reply;  // the text of the latest call that returns one
 
@@ -128,23 +128,31 @@ EMSCRIPTEN_KEEPALIVE void web_restart(int article) {
   if (g_run) g_run->stop();
 }
 
-// Checks `size` bytes as a content image. Returns the findings, one a line, after a first line
-// "ERRORS WARNINGS".
+// Opens `size` bytes as a content image, as the reader and the tools open one, and checks it.
+// Returns a first line "ERRORS WARNINGS", the findings one a line, and their summary; or, when
+// the bytes are no content image, the line "refused" and why.
 EMSCRIPTEN_KEEPALIVE const char* web_check(const std::uint8_t* bytes, int size) {
-  const auto findings = content::findings_shown({bytes, static_cast<std::size_t>(size)});
-  g_reply = std::to_string(content::count_errors(findings)) + " " +
+  const std::span<const std::uint8_t> image{bytes, static_cast<std::size_t>(size)};
+  const auto opened = content::open_image(image);
+  g_checked.reset();
+  if (!opened.image) {
+    g_reply = "refused\n" + opened.refusal + "\n";
+    return g_reply.c_str();
+  }
+  const auto& findings = opened.findings;
+  g_reply = std::to_string(opened.errors) + " " +
             std::to_string(content::count_warnings(findings)) + "\n";
   for (const auto& f : findings) g_reply += content::describe(f) + "\n";
   g_reply += content::summarize(findings) + "\n";
+  if (opened.errors == 0) g_checked.emplace(image.begin(), image.end());
   return g_reply.c_str();
 }
 
-// Opens `size` bytes as the content image of the next runs, if the checker finds no error in
-// them, and starts a run on it; returns 1 if so.
-EMSCRIPTEN_KEEPALIVE int web_open(const std::uint8_t* bytes, int size) {
-  const std::span<const std::uint8_t> image{bytes, static_cast<std::size_t>(size)};
-  if (content::count_errors(content::check_image(image)) != 0) return 0;
-  g_next_image.emplace(image.begin(), image.end());
+// Makes the image web_check last found without errors the content image of the next runs, and
+// starts a run on it; returns 1 if so.
+EMSCRIPTEN_KEEPALIVE int web_open() {
+  if (!g_checked) return 0;
+  g_next_image = std::move(*std::exchange(g_checked, std::nullopt));
   web_restart(0);
   return 1;
 }

@@ -132,7 +132,9 @@ describe('the page in Chromium', () => {
     await drop('broken.img', broken);
     await page.waitForSelector('#findings li.error');
     const findings = await page.textContent('#findings');
-    assert.match(findings, /broken\.img: not opened/);
+    // The first line says what failed; the findings follow.
+    assert.match(await page.textContent('#findings p'),
+      /^broken\.img: not opened: the content checker finds \d+ errors?, \d+ warnings?; the reader goes on with the issue it has\.$/);
     assert.match(findings, /error: /);
     await tap(page, 'ArrowDown');
     await rest(page);
@@ -140,7 +142,9 @@ describe('the page in Chromium', () => {
 
     await drop('short.img', Buffer.alloc(1000));
     await page.waitForFunction(() => /short\.img: not opened/.test(document.getElementById('findings').textContent));
-    assert.match(await page.textContent('#findings'), /1000 bytes/);
+    // Refused as the reader and the tools refuse it, before any check.
+    assert.equal(await page.textContent('#findings'),
+      'short.img: not opened: 1000 bytes, a content image is 479600 bytes; the reader goes on with the issue it has.');
 
     // An all-zero image breaks rules by the thousand: a few of each per article are listed, the
     // rest counted, as `vgazine-tool check` lists them.
@@ -430,7 +434,7 @@ describe('the page in Chromium', () => {
       window.dispatchEvent(Object.assign(new Event('drop', { cancelable: true }), { dataTransfer: { files: [f] } }));
     });
     await page.waitForFunction(() => /big\.img: not opened/.test(document.getElementById('findings').textContent));
-    assert.match(await page.textContent('#findings'), /479601 bytes, larger than a content image \(479600 bytes\)/);
+    assert.match(await page.textContent('#findings'), /^big\.img: not opened: more than 479600 bytes \(479601\), a content image is 479600 bytes;/);
     assert.equal(await page.evaluate(() => window.readAttempted), undefined, 'the file was not read');
     await page.close();
   });

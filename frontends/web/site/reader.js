@@ -22,8 +22,9 @@
       articleN: (n) => `статья ${n}`,
       textTitle: (n, t, open) => `Статья ${n}: «${t}»${open ? '' : ' (выбрана в меню)'}`,
       opened: (f, s) => `${f}: открыт (${s}).`,
-      notOpened: (f, s) => `${f}: не открыт (${s}); читалка продолжает свой выпуск.`,
-      tooLarge: (f, n, max) => `${f}: не открыт: ${n} байт, больше образа выпуска (${max} байт).`,
+      notOpened: (f, s) => `${f}: не открыт: проверка содержимого нашла ошибки (${s}); читалка продолжает свой выпуск.`,
+      refused: (f, why) => `${f}: не открыт: это не образ выпуска (${why}); читалка продолжает свой выпуск.`,
+      tooLarge: (f, n, max) => `${f}: не открыт: больше ${max} байт (${n}), образ выпуска — ${max} байт; читалка продолжает свой выпуск.`,
     },
     en: {
       title: 'vgazine · «Тринадцатый режим», issue 1',
@@ -59,8 +60,9 @@
       articleN: (n) => `article ${n}`,
       textTitle: (n, t, open) => `Article ${n}: «${t}»${open ? '' : ' (selected in the menu)'}`,
       opened: (f, s) => `${f}: opened (${s}).`,
-      notOpened: (f, s) => `${f}: not opened (${s}); the reader goes on with the issue it has.`,
-      tooLarge: (f, n, max) => `${f}: not opened: ${n} bytes, larger than a content image (${max} bytes).`,
+      notOpened: (f, s) => `${f}: not opened: the content checker finds ${s}; the reader goes on with the issue it has.`,
+      refused: (f, why) => `${f}: not opened: ${why}; the reader goes on with the issue it has.`,
+      tooLarge: (f, n, max) => `${f}: not opened: more than ${max} bytes (${n}), a content image is ${max} bytes; the reader goes on with the issue it has.`,
     },
   };
   const lang = (() => {
@@ -573,8 +575,9 @@
     $('text-title').textContent = T.textTitle(page.article, titleOf(page.article), page.open);
   }
 
-  // --- Another issue: checked by the project's checker in the module; refused with any
-  // error, and refused on its size alone when larger than a content image ---
+  // --- Another issue: opened and checked in the module as the reader and the tools open a
+  // content image; refused with any error, and refused on its size alone, unread, when larger
+  // than a content image (in the words of the reader's own refusal of a longer file) ---
   async function openFile(file) {
     const box = $('findings');
     box.textContent = '';
@@ -594,6 +597,10 @@
     try {
       mod.HEAPU8.set(bytes, ptr);
       const reply = mod.UTF8ToString(mod._web_check(ptr, bytes.length)).trimEnd().split('\n');
+      if (reply[0] === 'refused') {
+        head.textContent = T.refused(file.name, reply[1]);
+        return;
+      }
       const [errors] = reply[0].split(' ').map(Number);
       const findings = reply.slice(1, -1);
       const summary = reply[reply.length - 1];
@@ -611,7 +618,7 @@
       if (errors > 0) {
         head.textContent = T.notOpened(file.name, summary);
       } else {
-        mod._web_open(ptr, bytes.length);
+        mod._web_open();
         ownIssue = false;
         page.ended = false;
         $('ended').hidden = true;
