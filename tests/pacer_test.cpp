@@ -58,10 +58,12 @@ class FakeHost final : public PacerHost {
   void present(const hw::Pc& pc, std::uint64_t n, Nanos) override {
     shown_ = true;
     const char shown = pc.vram()[0] ? static_cast<char>(pc.vram()[0]) : '-';
-    word("P" + std::to_string(n) + ":" + shown + "@" + ms(t));
+    // std::string("P") + ..., not "P" + std::string: GCC 12 at -O2 warns of an overlap in that
+    // operator+ (-Wrestrict) that cannot happen; so below.
+    word(std::string("P") + std::to_string(n) + ":" + shown + "@" + ms(t));
   }
-  void skipped(std::uint64_t n, Nanos) override { word("S" + std::to_string(n)); }
-  void handed_over(std::uint8_t byte) override { word("K" + hex(byte)); }
+  void skipped(std::uint64_t n, Nanos) override { word(std::string("S") + std::to_string(n)); }
+  void handed_over(std::uint8_t byte) override { word(std::string("K") + hex(byte)); }
   void retraces_lost(std::uint64_t total) override { lost = total; }
 
   // One keyboard read of the program, which gave `byte`.
@@ -76,7 +78,7 @@ class FakeHost final : public PacerHost {
       run_byte_ = byte;
       run_length_ = 1;
     }
-    log += "r" + hex(byte) + "x" + std::to_string(run_length_);
+    log += std::string("r") + hex(byte) + "x" + std::to_string(run_length_);
   }
 
   // Thrown from a sleep once the clock has passed `limit`: a program that never ends.

@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,15 +20,20 @@ inline std::vector<std::uint8_t> with_ztxt_chunks(const std::vector<std::uint8_t
   uLongf packed_size = static_cast<uLongf>(packed.size());
   compress2(packed.data(), &packed_size, zeros.data(), static_cast<uLong>(zeros.size()), 9);
   packed.resize(packed_size);
-  std::vector<std::uint8_t> chunk;
-  auto u32 = [&chunk](std::uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) chunk.push_back(static_cast<std::uint8_t>(v >> s));
-  };
+  // Laid out in a vector of its final size, not grown by push_back: GCC 12 at -O2 warns of a
+  // write past the end in that growth (-Wstringop-overflow) that cannot happen.
   const std::string head = std::string("zTXtComment") + '\0' + '\0';  // keyword, deflate
-  u32(static_cast<std::uint32_t>(head.size() - 4 + packed.size()));
-  chunk.insert(chunk.end(), head.begin(), head.end());
-  chunk.insert(chunk.end(), packed.begin(), packed.end());
-  u32(static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4))));
+  std::vector<std::uint8_t> chunk(4 + head.size() + packed.size() + 4);
+  const auto put32 = [](std::uint8_t* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  };
+  put32(chunk.data(), static_cast<std::uint32_t>(head.size() - 4 + packed.size()));
+  std::copy(head.begin(), head.end(), chunk.begin() + 4);
+  std::copy(packed.begin(), packed.end(),
+            chunk.begin() + 4 + static_cast<std::ptrdiff_t>(head.size()));
+  put32(
+      chunk.data() + chunk.size() - 4,
+      static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 8))));
   std::vector<std::uint8_t> out(png.begin(), png.begin() + 33);  // signature and IHDR
   while (out.size() + chunk.size() + (png.size() - 33) <= file_bound)
     out.insert(out.end(), chunk.begin(), chunk.end());

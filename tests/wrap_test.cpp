@@ -103,7 +103,7 @@ TEST(Wrap, ReflowsProseAndKeepsPreformattedBlocks) {
 TEST(Wrap, ShippedArticlesKeepTheirListingsAndTablesAndWrapOnlyOnce) {
   for (int k = 0; k < 27; ++k) {
     const auto path = fs::path(VGAZINE_SOURCE_DIR) / "issue" / "articles" /
-                      ((k < 10 ? "0" : "") + std::to_string(k) + ".txt");
+                      (std::string(k < 10 ? "0" : "") + std::to_string(k) + ".txt");
     const std::string source = read_file(path);
     ASSERT_FALSE(source.empty()) << path;
     EXPECT_EQ(tools::wrap_text(source, 64, true), source) << path << " changed";

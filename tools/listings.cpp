@@ -37,8 +37,12 @@ std::optional<long> number(const std::string& word) {
   return std::stol(word);
 }
 
+// Built by insert, not by "0" + std::to_string(k): GCC 12 at -O2 warns of an overlap in that
+// operator+ (-Wrestrict) that cannot happen.
 std::string two_digits(int k) {
-  return (k < 10 ? "0" : "") + std::to_string(k);
+  std::string s = std::to_string(k);
+  if (s.size() < 2) s.insert(s.begin(), '0');
+  return s;
 }
 
 }  // namespace

@@ -66,8 +66,9 @@ std::string base64(std::span<const std::uint8_t> bytes) {
 
 std::string thousands(std::size_t n) {
   std::string s = std::to_string(n);
-  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3)
-    s.insert(static_cast<std::size_t>(i), ",");
+  // A char inserted, not the string ",": GCC 12 at -O2 warns of an overlap there (-Wrestrict)
+  // that cannot happen.
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(s.begin() + i, ',');
   return s;
 }
 

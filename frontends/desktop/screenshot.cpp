@@ -22,7 +22,10 @@ fs::path save_screenshot(const fs::path& dir, const std::tm& when,
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &when);
   fs::path path;
   for (int n = 1;; ++n) {
-    const std::string suffix = n == 1 ? "" : "-" + std::to_string(n);
+    // A char put before the number, not "-" + std::to_string(n): GCC 12 at -O2 warns of an
+    // overlap in that operator+ (-Wrestrict) that cannot happen.
+    std::string suffix = n == 1 ? "" : std::to_string(n);
+    if (n > 1) suffix.insert(suffix.begin(), '-');
     path = dir / ("vgazine-" + std::string(stamp) + suffix + ".png");
     // Created here or not at all: two saves, or another program, never share a name.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -30,7 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const KeyEvent& e = parsed.events[i];
     if (e.bytes.empty() || (i > 0 && e.retrace < parsed.events[i - 1].retrace)) __builtin_trap();
     again += std::to_string(e.retrace);
-    for (std::uint8_t b : e.bytes) again += " " + hex_byte(b);
+    // Appended in two steps, not as " " + hex_byte(b): GCC 12 at -O2 warns of an overlap in that
+    // operator+ (-Wrestrict) that cannot happen.
+    for (std::uint8_t b : e.bytes) {
+      again += ' ';
+      again += hex_byte(b);
+    }
     again += "\n";
   }
   const ParsedScript reread = parse_key_script(again);
