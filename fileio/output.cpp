@@ -65,7 +65,7 @@ std::string temporary_name(const std::string& folder) {
 }
 
 Output::Output(const std::string& path, const OutputOptions& options)
-    : path_(path), sync_(options.sync) {
+    : path_(path), sync_(options.sync), live_(options.live) {
   if (path.empty()) throw std::runtime_error("an empty name: give a file name to write");
   standard_output_ = path == "-" && options.standard_output;
   if (!standard_output_) target_ = follow_links(path);
@@ -107,6 +107,16 @@ Output::Output(const std::string& path, const OutputOptions& options)
       const int error = errno;
       throw std::runtime_error(path + ": cannot write into " + kind_of(st.st_mode) + " (" +
                                error_text(error) + ")");
+    }
+    return;
+  }
+  if (live_) {
+    // The file itself, emptied; a link's target, which the link keeps naming.
+    in_place_ = true;
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      const int error = errno;
+      throw std::runtime_error(path + ": cannot write (" + error_text(error) + ")");
     }
     return;
   }
@@ -163,6 +173,11 @@ void Output::flush() {
 
 void Output::write(std::span<const std::uint8_t> bytes) {
   if (committed_) throw std::logic_error("Output::write after commit");
+  if (live_) {
+    int error = 0;
+    if (!write_all(fd_, bytes.data(), bytes.size(), error)) fail(error);
+    return;
+  }
   if (buffer_.size() + bytes.size() <= kBufferBytes) {
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
     return;

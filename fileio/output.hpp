@@ -15,6 +15,11 @@ struct OutputOptions {
   bool standard_output = false;     // "-" means standard output
   std::vector<std::string> inputs;  // the command's input files: refused as its output
   bool sync = true;                 // false: not synced to the disk (scratch files of tests)
+  // Written into the file itself, each write() passed on at once, instead of to a temporary
+  // renamed into place at the end: a log that is read while it grows (--stats) and that keeps
+  // every line written before a crash. The file is emptied when opened; commit() syncs and
+  // closes it, and without commit() what was written stays.
+  bool live = false;
 };
 
 // The options of a command whose output may be "-", reading `inputs`.
@@ -60,6 +65,7 @@ class Output {
   bool replacing_ = false;  // a regular file is there
   bool committed_ = false;
   bool sync_ = true;
+  bool live_ = false;
   std::vector<std::uint8_t> buffer_;
   Temporary listed_;
 };

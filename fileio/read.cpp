@@ -13,8 +13,8 @@
 namespace vgazine::fileio {
 namespace {
 
-[[noreturn]] void fail(const std::string& name, const std::string& what) {
-  throw std::runtime_error(name + ": " + what);
+[[noreturn]] void fail(const std::string& name, const std::string& what, bool missing = false) {
+  throw ReadError(name + ": " + what, missing);
 }
 
 [[noreturn]] void too_long(const std::string& name, std::size_t limit, std::string_view why,
@@ -82,7 +82,7 @@ std::vector<std::uint8_t> read_file(const std::string& path, std::size_t limit,
     // A socket cannot be opened at all: say what it is.
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
       fail(path, std::string("is ") + kind_of(st.st_mode) + ", not a regular file; not read");
-    fail(path, "cannot read (" + error_text(error) + ")");
+    fail(path, "cannot read (" + error_text(error) + ")", error == ENOENT);
   }
   struct stat st {};
   if (::fstat(d.fd, &st) != 0) {

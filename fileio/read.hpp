@@ -6,17 +6,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vgazine::fileio {
 
+// Why an input could not be read, naming it: `missing()` when there is nothing at the path (an
+// issue folder's source that is not there is the issue's fault; one that is there but is a FIFO,
+// a device, a folder, unreadable or too long is a failure of the input).
+class ReadError : public std::runtime_error {
+ public:
+  ReadError(const std::string& what, bool missing) : std::runtime_error(what), missing_(missing) {}
+  bool missing() const { return missing_; }
+
+ private:
+  bool missing_;
+};
+
 // The whole regular file at `path`, at most `limit` bytes. It is opened without blocking (a FIFO
 // never waits for a writer), checked with fstat before any byte is read, and read by its size,
 // never into a buffer of the bound. Throws std::runtime_error naming `path` when the file is
 // missing or unreadable, is a folder, a FIFO, a device or a socket, or holds more than `limit`
-// bytes; `why` ends that last message ("a content image is 479600 bytes").
+// bytes; `why` ends that last message ("a content image is 479600 bytes"). What it throws is a
+// ReadError.
 std::vector<std::uint8_t> read_file(const std::string& path, std::size_t limit,
                                     std::string_view why = "the most this command reads");
 std::string read_text(const std::string& path, std::size_t limit,

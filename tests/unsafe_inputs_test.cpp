@@ -36,7 +36,7 @@ TEST(UnsafePaths, AFifoInTheIssueFolderIsRefusedNotWaitedFor) {
       const Ran r = exec_tool(s.dir(), args, {nullptr, 0, 0ms, 20s});
       EXPECT_NE(r.code, 128 + SIGKILL) << command << " " << name << ": blocked";
       if (std::string(command) == "room" && name == "title.png") continue;  // room reads no picture
-      EXPECT_EQ(r.code, name == "manifest.txt" ? 2 : 1);
+      EXPECT_EQ(r.code, 2) << command << " " << name;  // the input's failure, not the content's
       EXPECT_NE(r.err.find(name + ": is a FIFO (named pipe), not a regular file; not read"),
                 std::string::npos)
           << command << " " << name << "\n"

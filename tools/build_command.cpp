@@ -34,7 +34,8 @@ int run_build(const std::string& dir, const std::string& out, bool room) {
   if (!r.image) {
     std::cerr << "build refused: " << r.errors.size()
               << (r.errors.size() == 1 ? " error" : " errors") << ", no image written\n";
-    return kContentErrors;
+    // A source that is there but cannot be read is the input's failure, not the content's.
+    return r.unreadable ? kBadUse : kContentErrors;
   }
   try {
     write_binary(out, r.image->bytes(), fileio::or_standard_output(issue_source_paths(dir)));
@@ -55,9 +56,14 @@ void add_build_command(CLI::App& app, int& code) {
   };
   auto args = std::make_shared<Args>();
   auto* build = app.add_subcommand("build", "build a content image from an issue folder");
-  build->add_option("ISSUE_DIR", args->dir, "the issue's sources")->required();
+  build
+      ->add_option("ISSUE_DIR", args->dir,
+                   "the issue folder: manifest.txt, articles/, font.txt, labels.txt, the pictures")
+      ->required()
+      ->type_name("");
   build->add_option("-o,--output", args->out, "the content image to write (- for standard output)")
-      ->required();
+      ->required()
+      ->type_name("IMAGE");
   build->add_flag("--room", args->room, "first print the room report (see `room`)");
   build->callback([args, &code] { code = run_build(args->dir, args->out, args->room); });
 }

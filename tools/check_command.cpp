@@ -69,7 +69,7 @@ int run_check_folder(const std::string& path, bool all, bool strict) {
   if (!built.image) {
     std::cout << path << ": does not build: " << built.errors.size()
               << (built.errors.size() == 1 ? " error" : " errors") << "\n";
-    return kContentErrors;
+    return built.unreadable ? kBadUse : kContentErrors;
   }
   // The folder's manifest declares the warnings intended, as --manifest does for an image.
   const std::string manifest_path = (std::filesystem::path(path) / "manifest.txt").string();
@@ -106,14 +106,19 @@ void add_check_command(CLI::App& app, int& code) {
       ->add_option("IMAGE", args->path,
                    "content image, or an issue folder (built first; its report is made even "
                    "when it does not build)")
-      ->required();
+      ->required()
+      ->type_name("");
   check->add_flag("--strict", args->strict,
                   "fail on warnings too, except those the --manifest declares intended");
-  check->add_option("--manifest", args->manifest,
-                    "an issue's manifest.txt, whose \"allow\" lines declare warnings intended");
-  check->add_option("--report", args->report,
-                    "also write a one-page HTML report: the findings with the lines they are "
-                    "about, the articles against their slots, the pictures");
+  check
+      ->add_option("--manifest", args->manifest,
+                   "an issue's manifest.txt, whose \"allow\" lines declare warnings intended")
+      ->type_name("FILE");
+  check
+      ->add_option("--report", args->report,
+                   "also write a one-page HTML report to FILE: the findings with the lines they "
+                   "are about, the articles against their slots, the pictures")
+      ->type_name("FILE");
   check->add_flag("--all", args->all, "list every finding, not a few of each kind per article");
   check->callback([args, &code] {
     bool read = false;

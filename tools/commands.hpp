@@ -37,33 +37,13 @@ std::vector<std::uint8_t> read_binary(const std::string& path, std::size_t limit
 void write_binary(const std::string& path, std::span<const std::uint8_t> bytes,
                   const fileio::OutputOptions& options = {});
 
-// For a library that writes only to a named file (giflib, libpng's own file output): a temporary
-// in the target's folder, listed for removal on a signal, moved onto the target by commit() as
-// fileio's Output would (a link followed, a device or a FIFO written in place, never replaced);
-// removed if commit() is never reached. Where the bytes can be had in memory or through a
-// callback, fileio::Output is the simpler way.
-class OutputFile {
- public:
-  explicit OutputFile(const std::filesystem::path& target);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  const std::filesystem::path& temporary() const { return temporary_; }
-  void commit();  // throws std::runtime_error naming the target
-
- private:
-  std::string path_, target_;
-  std::filesystem::path temporary_;
-  fileio::Temporary listed_;
-  bool committed_ = false;
-};
-
 // Where a command that writes `output` says what it wrote: standard error when the output itself
 // is standard output ("-"), standard output otherwise.
 std::ostream& status_stream(const std::string& output);
 
-// Prints findings, one per line, each labelled "error" or "warning" and prefixed with `where`;
-// unless `all`, a rule broken many times shows a few times with a count of the rest.
+// Prints findings, one per line, each labelled "error" or "warning" and prefixed with `where`
+// (the image's file, or "the embedded issue"); when a rule broken many times shows a few times
+// with a count of the rest, the last line says that `vgazine-tool check --all` lists them all.
 void print_findings(std::ostream& out, const std::string& where,
                     const std::vector<content::Finding>& findings);
 // The checker's findings for a command: grouped unless `all`; messages name each article by
@@ -72,9 +52,9 @@ std::vector<content::Finding> findings_for(std::span<const std::uint8_t> bytes, 
 
 // The image in `path`, or the embedded issue when `path` is empty. A file that is no content
 // image (missing, a folder, the wrong size) is refused with a message on stderr; the checker's
-// findings are printed there, and the image is used, since the reader stays inside its buffers
-// whatever it holds.
-std::optional<content::Image> load_image_or_embedded(const std::string& path, bool all = false);
+// findings are printed there, a few of each kind, and the image is used, since the reader stays
+// inside its buffers whatever it holds.
+std::optional<content::Image> load_image_or_embedded(const std::string& path);
 
 // A frame as an RGB PNG, each pixel `scale` x `scale`, levels widened to 8 bits.
 void write_frame_png(const std::string& path, const sim::Frame& frame, int scale,

@@ -1,4 +1,4 @@
-// dos [--image IMAGE] [--force] [--all] -o VGAZINE.EXE
+// dos [--image IMAGE] [--force] -o VGAZINE.EXE
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,7 +21,6 @@ namespace {
 struct DosArgs {
   std::string image, out;
   bool force = false;
-  bool all = false;
 };
 
 int run_dos(const DosArgs& a) {
@@ -34,9 +33,8 @@ int run_dos(const DosArgs& a) {
   const std::string where = a.image.empty() ? "the embedded issue" : a.image;
   content::Opened opened;
   try {
-    const content::Shown shown = a.all ? content::Shown::all : content::Shown::few;
-    opened = a.image.empty() ? content::open_image(content::embedded_issue(), shown)
-                             : fileio::open_image_file(a.image, shown);
+    opened = a.image.empty() ? content::open_image(content::embedded_issue(), content::Shown::few)
+                             : fileio::open_image_file(a.image, content::Shown::few);
   } catch (const std::exception& e) {
     std::cerr << "error: " << e.what() << "\n";
     return kBadUse;
@@ -71,10 +69,13 @@ void add_dos_command(CLI::App& app, int& code) {
   auto args = std::make_shared<DosArgs>();
   auto* dos = app.add_subcommand(
       "dos", "write the DOS edition: a content image with the reader's program, as an MZ .EXE");
-  dos->add_option("--image", args->image, "content image (default: the embedded issue)");
+  dos->add_option("--image", args->image,
+                  "the content image to put in it (default: the embedded issue)")
+      ->type_name("FILE");
   dos->add_flag("--force", args->force, "write it even when the checker finds errors");
-  dos->add_flag("--all", args->all, "list every finding, not a few of each kind per article");
-  dos->add_option("-o,--output", args->out, "the executable to write (VGAZINE.EXE)")->required();
+  dos->add_option("-o,--output", args->out, "the DOS executable to write (VGAZINE.EXE)")
+      ->required()
+      ->type_name("FILE");
   dos->callback([args, &code] { code = run_dos(*args); });
 }
 

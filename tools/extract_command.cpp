@@ -1,4 +1,4 @@
-// extract IMAGE DIR [--force] [--all] [--labels FILE]
+// extract IMAGE DIR [--force] [--labels FILE]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,9 +23,9 @@ namespace {
 // and moves them into place only when all are written, so that a failure or a signal leaves
 // `dir` as it was. An existing folder with files in it is left alone unless `force`, when the
 // sources replace the files of the same names; nothing is written through a symbolic link in it.
-int run_extract(const std::string& path, const std::string& dir, bool force, bool all,
+int run_extract(const std::string& path, const std::string& dir, bool force,
                 const std::string& labels_path) {
-  const auto image = load_image_or_embedded(path, all);
+  const auto image = load_image_or_embedded(path);
   if (!image) return kBadUse;
   // The label alphabet to read the labels with: the shipped issue's, or the one named.
   std::string labels(shipped_label_alphabet());
@@ -105,21 +105,25 @@ int run_extract(const std::string& path, const std::string& dir, bool force, boo
 void add_extract_command(CLI::App& app, int& code) {
   struct Args {
     std::string path, dir, labels;
-    bool force = false, all = false;
+    bool force = false;
   };
   auto args = std::make_shared<Args>();
   auto* extract = app.add_subcommand("extract", "write an image's sources into a folder");
-  extract->add_option("IMAGE", args->path, "content image")->required();
-  extract->add_option("DIR", args->dir, "a new or empty folder for the sources")->required();
+  extract->add_option("IMAGE", args->path, "the content image whose sources are written")
+      ->required()
+      ->type_name("");
+  extract->add_option("DIR", args->dir, "a new or empty folder for the sources")
+      ->required()
+      ->type_name("");
   extract->add_flag("--force", args->force,
                     "write into a folder with files in it, and for an image with errors");
-  extract->add_flag("--all", args->all, "list every finding, not a few of each kind per article");
-  extract->add_option("--labels", args->labels,
-                      "the label alphabet (a labels.txt) to read the labels with; default: the "
-                      "shipped issue's");
-  extract->callback([args, &code] {
-    code = run_extract(args->path, args->dir, args->force, args->all, args->labels);
-  });
+  extract
+      ->add_option("--labels", args->labels,
+                   "the label alphabet (a labels.txt) to read the labels with; default: the "
+                   "shipped issue's")
+      ->type_name("FILE");
+  extract->callback(
+      [args, &code] { code = run_extract(args->path, args->dir, args->force, args->labels); });
 }
 
 }  // namespace vgazine::tools

@@ -102,13 +102,14 @@ void add_font_command(CLI::App& app, int& code) {
       "font",
       "draw the font's 224 glyphs (codes 20 to FF) in a grid as a PNG, each under its code in hex, "
       "with the label form of each character that has one of its own below it, in blue");
-  cmd->add_option("--image", args->image, "content image (default: the embedded issue)")
+  cmd->add_option("--image", args->image,
+                  "the content image whose font is drawn (default: the embedded issue)")
       ->type_name("FILE");
   cmd->add_option("--labels", args->labels,
                   "the label alphabet (a labels.txt) whose forms are shown (default: the shipped "
                   "issue's)")
       ->type_name("FILE");
-  cmd->add_option("-o,--output", args->out, "the PNG to write")->required()->type_name("SHEET");
+  cmd->add_option("-o,--output", args->out, "the PNG to write")->required()->type_name("FILE");
   cmd->callback([args, &code] {
     const auto image = load_image_or_embedded(args->image);
     if (!image) {

@@ -12,7 +12,9 @@ namespace vgazine::tools {
 void add_image_command(CLI::App& app, int& code) {
   auto out = std::make_shared<std::string>();
   auto* image = app.add_subcommand("image", "write the embedded content image");
-  image->add_option("-o,--output", *out, "file to write (- for standard output)")->required();
+  image->add_option("-o,--output", *out, "the content image to write (- for standard output)")
+      ->required()
+      ->type_name("FILE");
   image->callback([out, &code] {
     try {
       write_binary(*out, content::embedded_issue(), fileio::or_standard_output());

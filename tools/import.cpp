@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "fileio/output.hpp"
 #include "pixels/levels.hpp"
 #include "tools/commands.hpp"
 #include "tools/quantize.hpp"
@@ -305,16 +306,19 @@ void add_import_command(CLI::App& app, int& code) {
       "stretched to its place and mapped to the nearest colours; --fit and --fill keep its shape "
       "as the reader shows it (320 x 200 at 4:3, a pixel 5 wide to 6 high)");
   cmd->add_option("PICTURE", args->target,
-                  "title (320 x 200), header (320 x 48), cap-top or "
+                  "the issue's picture to make: title (320 x 200), header (320 x 48), cap-top or "
                   "cap-bottom (80 x 16)")
       ->required()
-      ->check(CLI::IsMember({"title", "header", "cap-top", "cap-bottom"}));
+      ->type_name("")
+      ->check(CLI::IsMember({"title", "header", "cap-top", "cap-bottom"}).description(""));
   cmd->add_option("IN", args->in,
                   "the picture to bring in: PNG, JPEG or still WebP, up to 100 million pixels")
-      ->required();
+      ->required()
+      ->type_name("");
   cmd->add_option("-o,--output", args->out,
                   "the PNG to write, e.g. issue/title.png; its palette is the picture's")
-      ->required();
+      ->required()
+      ->type_name("FILE");
   auto* fit = cmd->add_flag("--fit", args->fit,
                             "keep the shape on the reader's screen, with black bars (letterbox) "
                             "instead of stretching");
@@ -352,9 +356,9 @@ void add_import_command(CLI::App& app, int& code) {
       const RgbPicture in =
           read_picture(args->in, [&o](int w, int h) { return least_decode_scale(w, h, o); });
       const ImportResult r = import_picture(in, o);
-      OutputFile file(out);
-      pixels::write_indexed_png(file.temporary(), r.picture);
-      file.commit();
+      // Whole or not at all, through fileio: a message names the output, never its temporary.
+      fileio::write_output(args->out, pixels::encode_indexed_png(r.picture),
+                           {.inputs = {args->in}});
       char error[96];
       std::snprintf(error, sizeof error, "%.2f a pixel, %.2f over 3 x 3 neighbourhoods",
                     r.mean_error, r.blended_error);

@@ -42,15 +42,19 @@ void add_play_command(CLI::App& app, int& code) {
   };
   auto args = std::make_shared<Args>();
   auto* play = app.add_subcommand("play", "show a content image in a window, by the real clock");
-  auto* image =
-      play->add_option("--image", args->image, "content image (default: the embedded issue)");
+  auto* image = play->add_option("--image", args->image,
+                                 "the content image to show (default: the embedded issue)")
+                    ->type_name("FILE");
   play->add_option("--watch", args->watch,
                    "build the issue folder, show it, and build again and restart (back where it "
                    "was) whenever a source changes")
-      ->excludes(image);
+      ->excludes(image)
+      ->type_name("DIR");
   desktop::add_window_options(*play, args->options, args->force);
   play->add_option("--stats", args->options.stats,
-                   "write one line per retrace: n t_begin t_presented hash [BB@t ...]");
+                   "write a line per retrace to FILE as it comes: n t_begin t_presented hash "
+                   "[BB@t ...], the times in seconds (for benches and tests)")
+      ->type_name("FILE");
   play->callback([args, &code] {
     if ((code = desktop::check_screenshot_dir(args->options)) != 0) return;
     if (!args->watch.empty()) {
@@ -63,6 +67,7 @@ void add_play_command(CLI::App& app, int& code) {
       return;
     }
     args->options.title = shown.title;
+    args->options.inputs = {args->image};
     code = desktop::play(*shown.image, args->options);
   });
 }

@@ -158,26 +158,37 @@ void add_record_command(CLI::App& app, int& code) {
       "record",
       "record a session as an animation: OUT.webp (lossless, 70.086 frames a second) or "
       "OUT.gif (35.043 frames a second)");
-  cmd->add_option("--image", args->image, "content image (default: the embedded issue)");
+  cmd->add_option("--image", args->image, "the content image to run (default: the embedded issue)")
+      ->type_name("FILE");
   cmd->add_option("--article", args->article,
                   "open article N (1 to 27, as the menu counts) first, in virtual time: the "
                   "recording begins on its first page at rest, and --keys, --from and --to count "
                   "retraces from there")
       ->type_name("N");
   cmd->add_option("--keys", args->keys,
-                  "key script: lines \"R B1 [B2 ...]\" (needed without --article)");
-  cmd->add_option("-o,--output", args->out, "file to write, .webp or .gif")->required();
-  cmd->add_option("--scale", args->scale, "whole-number scale")->check(CLI::Range(1, 8));
+                  "the keys to press, a key script as for sim (needed without --article)")
+      ->type_name("SCRIPT");
+  cmd->add_option("-o,--output", args->out,
+                  "the animation to write: a name ending in .webp or .gif")
+      ->required()
+      ->type_name("FILE");
+  cmd->add_option("--scale", args->scale, "each pixel N x N, 1 to 8 (default 1)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 8).description(""));
   cmd->add_option("--aspect", args->aspect,
                   "1:1 (default): square pixels, 320 x 200 times the scale; 4:3: the reader's "
                   "screen, 320 x 240 times the scale, each pixel 5 wide to 6 high (whole rows at "
                   "--scale 5, else rows blended; a GIF takes the nearest row)")
-      ->check(CLI::IsMember({"1:1", "4:3"}));
-  cmd->add_option("--from", args->from, "first retrace recorded (default 1, the first frame)");
+      ->type_name("RATIO")
+      ->check(CLI::IsMember({"1:1", "4:3"}).description(""));
+  cmd->add_option("--from", args->from, "the first retrace recorded (default 1, the first frame)")
+      ->type_name("RETRACE");
   cmd->add_option("--to", args->to,
-                  "retrace the recording ends at, at most " + std::to_string(kDefaultMaxRetraces) +
+                  "the retrace the recording ends at, at most " +
+                      std::to_string(kDefaultMaxRetraces) +
                       " (default: the session's end, at most half an hour; a session left "
-                      "waiting for keys is held one second more)");
+                      "waiting for keys is held one second more)")
+      ->type_name("RETRACE");
   cmd->add_flag("--large", args->large,
                 "write a recording estimated past " + std::to_string(kMostEstimatedBytes >> 20) +
                     " MiB (it is held in memory until written, as WebP)");

@@ -1,6 +1,7 @@
 // The room report.
 #include "tools/room.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -94,7 +95,9 @@ void add_room_command(CLI::App& app, int& code) {
       "room",
       "print, per article, its size in code page 866 bytes, its slot, and the room left or the "
       "excess");
-  room->add_option("ISSUE_DIR", *dir, "the issue's sources")->required();
+  room->add_option("ISSUE_DIR", *dir, "the issue folder whose articles are measured")
+      ->required()
+      ->type_name("");
   room->callback([dir, &code] {
     namespace fs = std::filesystem;
     const fs::path manifest = fs::path(*dir) / "manifest.txt";
@@ -108,7 +111,7 @@ void add_room_command(CLI::App& app, int& code) {
     const BuildResult r = build_issue(*dir);
     if (!r.manifest_read) {
       for (const auto& e : r.errors) std::cerr << "error: " << e << "\n";
-      code = kContentErrors;
+      code = r.unreadable ? kBadInput : kContentErrors;
       return;
     }
     std::cout << format_room(r, (fs::path(*dir) / "articles").string());
@@ -117,7 +120,11 @@ void add_room_command(CLI::App& app, int& code) {
         if (!a.size) std::cerr << "error: " << e << "\n";
       }
     }
-    code = all_articles_fit(r) ? 0 : kContentErrors;
+    // An article whose source is there but cannot be read (a FIFO, a folder) is a failure of the
+    // input; the others are measured all the same.
+    const bool unreadable = std::any_of(r.room.begin(), r.room.end(),
+                                        [](const ArticleRoom& a) { return a.unreadable; });
+    code = unreadable ? kBadInput : all_articles_fit(r) ? 0 : kContentErrors;
   });
 }
 

@@ -73,19 +73,28 @@ void add_shot_command(CLI::App& app, int& code) {
   };
   auto args = std::make_shared<Args>();
   auto* shot = app.add_subcommand("shot", "write the frame of one retrace as a PNG");
-  shot->add_option("--image", args->sim.image, "content image (default: the embedded issue)");
+  shot->add_option("--image", args->sim.image,
+                   "the content image to run (default: the embedded issue)")
+      ->type_name("FILE");
   shot->add_option("--article", args->article,
                    "open article N (1 to 27, as the menu counts) first, in virtual time; --keys "
                    "and --at then count retraces from its first page at rest, retrace 1 its "
                    "first frame")
       ->type_name("N");
-  shot->add_option("--keys", args->sim.keys, "key script (as for sim), at most 16 MiB");
-  shot->add_option("--at", args->at, "retrace number, from 1 (with --article: after it opened)")
-      ->required();
-  shot->add_flag("--all", args->sim.all, "list every finding, not a few of each kind per article");
-  shot->add_option("-o,--output", args->out, "PNG file to write (- for standard output)")
-      ->required();
-  shot->add_option("--scale", args->scale, "whole-number scale")->check(CLI::Range(1, 16));
+  shot->add_option("--keys", args->sim.keys,
+                   "the keys to press, a key script as for sim, at most 16 MiB")
+      ->type_name("SCRIPT");
+  shot->add_option("--at", args->at,
+                   "write the frame on screen at this retrace, 1.." +
+                       std::to_string(sim::kMaxBound) + " (with --article: after it opened)")
+      ->required()
+      ->type_name("RETRACE");
+  shot->add_option("-o,--output", args->out, "the PNG to write (- for standard output)")
+      ->required()
+      ->type_name("FILE");
+  shot->add_option("--scale", args->scale, "each pixel N x N, 1 to 16 (default 1)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 16).description(""));
   shot->callback([args, &code] {
     code = run_shot(args->sim, args->article, args->at, args->out, args->scale);
   });

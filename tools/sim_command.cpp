@@ -69,17 +69,24 @@ int run_sim(const SimArgs& a) {
 void add_sim_command(CLI::App& app, int& code) {
   auto args = std::make_shared<SimArgs>();
   auto* sim = app.add_subcommand("sim", "run the reader under virtual time with a key script");
-  sim->add_option("--image", args->image, "content image (default: the embedded issue)");
+  sim->add_option("--image", args->image, "the content image to run (default: the embedded issue)")
+      ->type_name("FILE");
   sim->add_option("--keys", args->keys,
-                  "key script: lines \"R B1 [B2 ...]\", at most 16 MiB, R at most 10^12");
+                  "the keys to press: lines \"R B1 [B2 ...]\" (below), at most 16 MiB, R at most "
+                  "10^12")
+      ->type_name("SCRIPT");
   sim->add_option("--frames", args->frames,
-                  "write changed frames to this file (- for standard output)");
+                  "write each changed frame to FILE: its retrace (4 bytes, little-endian), the "
+                  "palette, the screen (- for standard output)")
+      ->type_name("FILE");
   sim->add_flag("--log", args->log, "print machine events as JSON lines");
-  sim->add_option("--pic-mask", args->pic_mask, "interrupt mask at power-on, hex (default B8)");
+  sim->add_option("--pic-mask", args->pic_mask,
+                  "the interrupt controller's mask at power-on, a byte in hex (default B8)")
+      ->type_name("HEX");
   sim->add_option("--max-retraces", args->max_retraces,
                   "end the run at this retrace, 1.." + std::to_string(sim::kMaxBound) +
-                      " (default " + std::to_string(kDefaultMaxRetraces) + ", about 16 days)");
-  sim->add_flag("--all", args->all, "list every finding, not a few of each kind per article");
+                      " (default " + std::to_string(kDefaultMaxRetraces) + ", about 16 days)")
+      ->type_name("RETRACE");
   sim->footer(
       "Key scripts (also for shot and record): each line is a retrace R (decimal, 70.086 a second\n"
       "from the start) and the bytes (hex) that reach the keyboard port halfway through it, so\n"

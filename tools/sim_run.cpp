@@ -30,7 +30,7 @@ std::optional<std::uint64_t> parse_count(const std::string& text) {
 }
 
 std::optional<std::pair<content::Image, sim::Options>> prepare_run(const SimArgs& a) {
-  auto image = load_image_or_embedded(a.image, a.all);
+  auto image = load_image_or_embedded(a.image);
   if (!image) return std::nullopt;
   sim::Options options;
   if (!a.keys.empty()) {

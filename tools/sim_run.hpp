@@ -21,7 +21,6 @@ struct SimArgs {
   bool log = false;
   std::string pic_mask = "B8";
   std::string max_retraces;  // empty: kDefaultMaxRetraces
-  bool all = false;
 };
 
 // A count given on the command line: decimal digits only, 1..sim::kMaxBound.

@@ -134,11 +134,14 @@ void add_text_command(CLI::App& app, int& code) {
   auto args = std::make_shared<Args>();
   auto* cmd = app.add_subcommand(
       "text", "write the articles as UTF-8 text, lines broken as the reader shows them");
-  cmd->add_option("--image", args->image, "content image (default: the embedded issue)");
+  cmd->add_option("--image", args->image, "the content image to read (default: the embedded issue)")
+      ->type_name("FILE");
   cmd->add_option("--article", args->article,
                   "only this article, 1..27 as the menu counts them, with no heading")
-      ->check(CLI::Range(1, content::kArticleCount));
-  cmd->add_option("-o,--output", args->out, "file to write (default: standard output)");
+      ->type_name("N")
+      ->check(CLI::Range(1, content::kArticleCount).description(""));
+  cmd->add_option("-o,--output", args->out, "the text file to write (default: standard output)")
+      ->type_name("FILE");
   cmd->add_flag("--plain", args->plain,
                 "each paragraph of prose on one line with single spaces, justification taken "
                 "out, for search, quotation and spell-checking; listings and tables as they are");

@@ -104,9 +104,12 @@ void add_wrap_command(CLI::App& app, int& code) {
       "wrap",
       "reflow the paragraphs of plain prose in a UTF-8 text; listings, tables and indented "
       "lines stay as they are");
-  wrap->add_option("FILE", args->path, "text file, or - for standard input")->required();
-  wrap->add_option("--width", args->width, "line width in characters (default 64)")
-      ->check(CLI::Range(8, 1000));
+  wrap->add_option("FILE", args->path, "the UTF-8 text to wrap, or - for standard input")
+      ->required()
+      ->type_name("");
+  wrap->add_option("--width", args->width, "line width in characters, 8 to 1000 (default 64)")
+      ->type_name("N")
+      ->check(CLI::Range(8, 1000).description(""));
   wrap->add_flag("--justify", args->justify, "spread spaces so that lines fill the width");
   wrap->add_flag("-i,--in-place", args->in_place, "rewrite FILE instead of printing the result");
   wrap->add_flag("--substitute", args->substitute,

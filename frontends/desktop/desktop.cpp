@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "fileio/output.hpp"
 #include "frontends/common/article_keys.hpp"
 #include "frontends/common/pacer.hpp"
 #include "frontends/desktop/host.hpp"
@@ -16,74 +20,95 @@
 
 namespace vgazine::desktop {
 
+namespace {
+
+// An output of the session (--stats, --save-keys), written as it comes through fileio: a device
+// or a FIFO in place, a link followed, a folder or an input of the run refused, every failure
+// naming the file. Each line goes out at once, so that a reader can follow it and a crash loses
+// none: the files are written in place, not staged and renamed at the end.
+void open_log(std::optional<fileio::Output>& log, const std::string& path,
+              const PlayOptions& options) {
+  log.reset();
+  if (!path.empty())
+    log.emplace(path, fileio::OutputOptions{.inputs = options.inputs, .live = true});
+}
+
+}  // namespace
+
 int play(content::Image& image, const PlayOptions& options) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stats(nullptr, &std::fclose);
-  if (!options.stats.empty()) {
-    stats.reset(std::fopen(options.stats.c_str(), "w"));
-    if (!stats) {
-      std::cerr << "error: " << options.stats << ": cannot write\n";
-      return 2;
-    }
-    std::setvbuf(stats.get(), nullptr, _IOLBF, 1 << 16);
-    std::fprintf(stats.get(),
-                 "# n t_begin t_presented hash [BB@t ...]; t in s since %.6f on the monotonic "
-                 "clock\n",
-                 process_start_seconds());
-  }
+  std::optional<fileio::Output> stats, keys_file;
   // The key script is written afresh by each run: after a reload, the run on screen replays the
   // keys of the one before and goes on.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> keys_file(nullptr, &std::fclose);
   auto open_keys = [&] {
-    if (options.save_keys.empty()) return true;
-    keys_file.reset(std::fopen(options.save_keys.c_str(), "w"));
-    if (!keys_file) return false;
-    std::setvbuf(keys_file.get(), nullptr, _IOLBF, 1 << 16);
-    std::fputs(KeyScriptLog::kHeader, keys_file.get());
-    if (options.article) {
-      std::fprintf(keys_file.get(),
-                   "# begun on article %d: retraces count from its first page; replay it with "
-                   "--article %d\n",
-                   options.article, options.article);
+    open_log(keys_file, options.save_keys, options);
+    if (keys_file) {
+      keys_file->write(KeyScriptLog::kHeader);
+      if (options.article) {
+        keys_file->write("# begun on article " + std::to_string(options.article) +
+                         ": retraces count from its first page; replay it with --article " +
+                         std::to_string(options.article) + "\n");
+      }
     }
-    return true;
   };
-  if (!open_keys()) {
-    std::cerr << "error: " << options.save_keys << ": cannot write\n";
+  try {
+    open_log(stats, options.stats, options);
+    if (stats) {
+      char line[128];
+      std::snprintf(line, sizeof line,
+                    "# n t_begin t_presented hash [BB@t ...]; t in s since %.6f on the monotonic "
+                    "clock\n",
+                    process_start_seconds());
+      stats->write(line);
+    }
+    open_keys();
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
     return 2;
   }
   const std::unique_ptr<Window> window = Window::open(
       options, pixels::header_icon_rgba(image.header_picture(), image.viewer_palette(), 48));
-  if (!window) return 1;
-  if (stats) std::fprintf(stats.get(), "# %s\n", window->description().c_str());
+  // No display, or none that takes a window: a failure of the output, not of the content.
+  if (!window) return 2;
 
-  const SignalStop signals;
-  window->redraw();  // black until the first retrace
-  // Each pass is one run of the program; a reload starts the next on the new image.
-  std::optional<content::Image> reloaded;
-  // The first run opens the article asked for; a reload replays those keys with the rest.
-  std::vector<SeenKey> keys;
-  for (const auto& e : frontend::keys_to_article(options.article))
-    for (const std::uint8_t b : e.bytes) keys.push_back({e.retrace, b});
-  for (content::Image* shown = &image;; shown = &*reloaded) {
-    DesktopHost host(*window, stats.get(), options.screenshot_dir, options.title);
-    if (shown != &image && !open_keys()) {
-      std::cerr << "error: " << options.save_keys << ": cannot write\n";
-      return 2;
+  int code = 0;
+  try {
+    if (stats) stats->write("# " + window->description() + "\n");
+    const SignalStop signals;
+    window->redraw();  // black until the first retrace
+    // Each pass is one run of the program; a reload starts the next on the new image.
+    std::optional<content::Image> reloaded;
+    // The first run opens the article asked for; a reload replays those keys with the rest.
+    std::vector<SeenKey> keys;
+    for (const auto& e : frontend::keys_to_article(options.article))
+      for (const std::uint8_t b : e.bytes) keys.push_back({e.retrace, b});
+    for (content::Image* shown = &image;; shown = &*reloaded) {
+      DesktopHost host(*window, stats ? &*stats : nullptr, options.screenshot_dir, options.title);
+      if (shown != &image) open_keys();
+      host.save_keys(keys_file ? &*keys_file : nullptr);
+      ReplayFrontend front(host, keys, options.reload);
+      host.attach(front.pacer());
+      hw::Pc pc(front);
+      try {
+        front.start();
+        code = run_program(pc, *shown);
+        break;
+      } catch (const Stop& stop) {
+        code = stop.code;
+        break;
+      } catch (const Restart&) {
+        keys = front.keys();
+        reloaded = std::move(front.next_image());
+      }
     }
-    host.save_keys(keys_file.get());
-    ReplayFrontend front(host, keys, options.reload);
-    host.attach(front.pacer());
-    hw::Pc pc(front);
-    try {
-      front.start();
-      return run_program(pc, *shown);
-    } catch (const Stop& stop) {
-      return stop.code;
-    } catch (const Restart&) {
-      keys = front.keys();
-      reloaded = std::move(front.next_image());
-    }
+    // Synced and closed, each step checked.
+    if (stats) stats->commit();
+    if (keys_file) keys_file->commit();
+  } catch (const std::runtime_error& e) {
+    // A log that could not be written (a full disk): the session ends there.
+    std::cerr << "error: " << e.what() << "\n";
+    return 2;
   }
+  return code;
 }
 
 }  // namespace vgazine::desktop

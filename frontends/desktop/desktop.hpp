@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "content/image.hpp"
 #include "frontends/desktop/geometry.hpp"
@@ -23,6 +24,8 @@ struct PlayOptions {
   // (its keys replayed at once, as a reload replays a session's); the session's retraces, in
   // the stats log and the saved key script, count from its first page at rest. 0: the title.
   int article = 0;
+  // The files the run reads, refused as --stats or --save-keys.
+  std::vector<std::string> inputs;
   // The live preview: asked at every wait and read of the program; when it gives an image, the
   // reader restarts on it in the same window, with the keys of the session so far replayed at
   // once so that it comes back to the screen it showed.
@@ -30,8 +33,8 @@ struct PlayOptions {
 };
 
 // Runs the reader on `image` until it ends and returns its return code: the program's own when
-// it exits, 0 when the window is closed, 128 + the signal for SIGINT and SIGTERM, 1 when there
-// is no display, 2 when the stats or key script file cannot be written.
+// it exits, 0 when the window is closed, 128 + the signal for SIGINT and SIGTERM, 2 when there
+// is no display or the stats or key script file cannot be written.
 int play(content::Image& image, const PlayOptions& options);
 
 }  // namespace vgazine::desktop

@@ -68,7 +68,7 @@ SignalStop::~SignalStop() {
   sigaction(SIGTERM, &old_term_, nullptr);
 }
 
-DesktopHost::DesktopHost(Window& window, std::FILE* stats, std::string screenshot_dir,
+DesktopHost::DesktopHost(Window& window, fileio::Output* stats, std::string screenshot_dir,
                          std::string title)
     : window_(window),
       stats_(stats),

@@ -38,12 +38,12 @@ class SignalStop {
 
 class DesktopHost final : public frontend::PacerHost {
  public:
-  // `stats`: the --stats log (line buffered, not owned), or null. F12 saves the frame into
-  // `screenshot_dir` (empty: the current folder); the window's title is `title`.
-  DesktopHost(Window& window, std::FILE* stats, std::string screenshot_dir, std::string title);
+  // `stats`: the --stats log (a live fileio::Output, not owned), or null. F12 saves the frame
+  // into `screenshot_dir` (empty: the current folder); the window's title is `title`.
+  DesktopHost(Window& window, fileio::Output* stats, std::string screenshot_dir, std::string title);
   void attach(frontend::Pacer& pacer) { pacer_ = &pacer; }
-  // `keys`: the --save-keys script (line buffered, not owned), or null.
-  void save_keys(std::FILE* keys) { keys_ = KeyScriptLog(keys); }
+  // `keys`: the --save-keys script (a live fileio::Output, not owned), or null.
+  void save_keys(fileio::Output* keys) { keys_ = KeyScriptLog(keys); }
 
   frontend::Nanos now() override;
   void sleep_until(frontend::Nanos until, bool wake_on_input) override;

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   std::string path;
   PlayOptions options;
   bool force = false;
-  app.add_option("IMAGE", path, "a content image to show instead of the embedded issue");
+  app.add_option("IMAGE", path, "a content image to show instead of the embedded issue")
+      ->type_name("");
   add_window_options(app, options, force);
   try {
     app.parse(argc, argv);
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
   auto shown = image_to_show(path, force);
   if (!shown.image) return shown.code;
   options.title = shown.title;
+  options.inputs = {path};
   return play(*shown.image, options);
 }

@@ -26,30 +26,37 @@ constexpr const char* kKeys =
     "  Alt+Enter, F11  fullscreen on and off\n"
     "  F12             save the frame as vgazine-YYYYMMDD-HHMMSS.png (in --screenshot-dir)\n"
     "Exit status: the magazine's own when it ends (0), 0 when the window is closed, 1 when the\n"
-    "image has errors (--force shows it) or no window can open, 2 on bad use or a file that\n"
-    "cannot be read or written, 128 + N on signal N.";
+    "image has errors (--force shows it), 2 on bad use, an input or output failure (a file\n"
+    "that cannot be read or written) or no window (no display), 128 + N on signal N.";
 
 }  // namespace
 
 void add_window_options(CLI::App& app, PlayOptions& options, bool& force) {
   app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen");
   app.add_option("--scale", options.scale,
-                 "window size: 320K x 240K (320K x 200K with square pixels), at most the "
-                 "screen's (default 3)")
-      ->check(CLI::Range(1, 16));
+                 "window size: 320N x 240N (320N x 200N with square pixels), N from 1 to 16, at "
+                 "most the screen's (default 3)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 16).description(""));
   const std::map<std::string, Scaling> scalings{
       {"sharp", Scaling::sharp}, {"nearest", Scaling::nearest}, {"integer", Scaling::integer}};
-  app.add_option("--scaling", options.scaling,
-                 "sharp: every pixel the same size, edges crisp (default); nearest: repeated "
-                 "pixels; integer: whole factors of the rows, 4:3 kept")
-      ->transform(CLI::CheckedTransformer(scalings, CLI::ignore_case))
+  // Checked by name first, so that a wrong one is answered with the names.
+  app.add_option_function<std::string>(
+         "--scaling",
+         [&options, scalings](const std::string& name) {
+           options.scaling = scalings.at(CLI::detail::to_lower(name));
+         },
+         "sharp: every pixel the same size, edges crisp (default); nearest: repeated pixels; "
+         "integer: whole factors of the rows, 4:3 kept")
+      ->check(CLI::IsMember({"sharp", "nearest", "integer"}, CLI::ignore_case))
       ->option_text("sharp|nearest|integer");
   app.add_flag_callback(
       "--integer", [&options] { options.scaling = Scaling::integer; },
       "short for --scaling integer");
   app.add_flag("--square-pixels", options.square_pixels, "1:1 pixels (16:10) instead of 4:3");
   app.add_option("--screenshot-dir", options.screenshot_dir,
-                 "the folder for F12's pictures (default: the current folder)");
+                 "the folder for F12's pictures (default: the current folder)")
+      ->type_name("DIR");
   app.add_flag("--force", force, "show an image even when the content checker finds errors in it");
   app.add_option("--article", options.article,
                  "open article N (1 to 27, as the menu counts) at once: its keys go in virtual "

@@ -2,6 +2,9 @@
 #include "frontends/desktop/stats.hpp"
 
 #include <cinttypes>
+#include <cstdio>
+
+#include "fileio/output.hpp"
 
 namespace vgazine::desktop {
 
@@ -27,7 +30,7 @@ std::string StatsLog::format(std::uint64_t n, double t_begin, std::optional<doub
   return line;
 }
 
-StatsLog::StatsLog(std::FILE* file) : file_(file) {}
+StatsLog::StatsLog(fileio::Output* file) : file_(file) {}
 
 void StatsLog::key(std::uint8_t byte, double t) {
   if (file_) keys_.emplace_back(byte, t);
@@ -38,23 +41,22 @@ void StatsLog::key_after_pass(std::uint8_t byte, double t) {
 }
 
 void StatsLog::lost(std::uint64_t total) {
-  if (file_) std::fprintf(file_, "# lost %" PRIu64 "\n", total);
+  if (file_) file_->write("# lost " + std::to_string(total) + "\n");
 }
 
 void StatsLog::rest(std::uint64_t n) {
-  if (file_) std::fprintf(file_, "# rest %" PRIu64 "\n", n);
+  if (file_) file_->write("# rest " + std::to_string(n) + "\n");
 }
 
 void StatsLog::retrace(std::uint64_t n, double t_begin, std::optional<double> t_presented,
                        std::uint64_t hash) {
   if (!file_) return;
-  const std::string line = format(n, t_begin, t_presented, hash, keys_) + "\n";
-  std::fputs(line.c_str(), file_);
+  file_->write(format(n, t_begin, t_presented, hash, keys_) + "\n");
   keys_ = std::move(later_keys_);
   later_keys_.clear();
 }
 
-KeyScriptLog::KeyScriptLog(std::FILE* file) : file_(file) {}
+KeyScriptLog::KeyScriptLog(fileio::Output* file) : file_(file) {}
 
 void KeyScriptLog::key(std::uint8_t byte) {
   if (file_) keys_.push_back(byte);
@@ -80,7 +82,7 @@ void KeyScriptLog::retrace(std::uint64_t n) {
     line += buf;
   }
   line += "\n";
-  std::fputs(line.c_str(), file_);
+  file_->write(line);
   keys_ = std::move(later_keys_);
   later_keys_.clear();
 }

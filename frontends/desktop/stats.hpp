@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace vgazine::fileio {
+class Output;
+}
 
 namespace vgazine::desktop {
 
@@ -21,8 +24,9 @@ class StatsLog {
                             std::uint64_t hash,
                             const std::vector<std::pair<std::uint8_t, double>>& keys);
 
-  // Writes to `file` (line buffered, not owned); null: logs nothing.
-  explicit StatsLog(std::FILE* file);
+  // Writes each line to `file` as it comes (a live fileio::Output, not owned); null: logs
+  // nothing. A line that cannot be written throws std::runtime_error naming the file.
+  explicit StatsLog(fileio::Output* file);
   bool enabled() const { return file_ != nullptr; }
   // Key bytes wait for the next retrace line.
   bool has_keys() const { return !keys_.empty(); }
@@ -41,7 +45,7 @@ class StatsLog {
                std::uint64_t hash);
 
  private:
-  std::FILE* file_;
+  fileio::Output* file_;
   std::vector<std::pair<std::uint8_t, double>> keys_;
   std::vector<std::pair<std::uint8_t, double>> later_keys_;
 };
@@ -55,8 +59,8 @@ class KeyScriptLog {
  public:
   static constexpr const char* kHeader =
       "# vgazine key script: retrace, then the scan codes (hex) that reached the keyboard port\n";
-  // Writes to `file` (line buffered, not owned); null: logs nothing.
-  explicit KeyScriptLog(std::FILE* file);
+  // As StatsLog's: each line to `file` as it comes; null: logs nothing.
+  explicit KeyScriptLog(fileio::Output* file);
   void key(std::uint8_t byte);
   // As StatsLog's: a byte the program got in the middle of a pass goes with the next line.
   void key_after_pass(std::uint8_t byte);
@@ -64,7 +68,7 @@ class KeyScriptLog {
   void retrace(std::uint64_t n);
 
  private:
-  std::FILE* file_;
+  fileio::Output* file_;
   std::uint64_t lost_ = 0;
   std::vector<std::uint8_t> keys_, later_keys_;
 };

@@ -21,9 +21,9 @@ TEST(WindowArticle, TakesTheMenusNumbersAndRefusesOthers) {
     int code;
     const char* err;
   } cases[] = {
-      // Taken: on to the window, which has no display here.
-      {"1", 1, "no display available"},
-      {"27", 1, "no display available"},
+      // Taken: on to the window, which has no display here (exit 2, told apart by the message).
+      {"1", 2, "no display available"},
+      {"27", 2, "no display available"},
       {"0", 2,
        "--article: takes an article number from 1 to 27, as the menu counts them, not \"0\""},
       {"28", 2,

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fileio/output.hpp"
 #include "frontends/desktop/keymap.hpp"
 #include "frontends/desktop/stats.hpp"
+#include "tests/support/scratch.hpp"
 
 namespace vgazine::desktop {
 namespace {
@@ -215,18 +217,23 @@ TEST(Stats, LineFormat) {
             "12 0.200000 0.200500 0000000000000abc E0@0.190000 50@0.190000");
 }
 
+// A log in a scratch folder, written as it comes.
+fileio::OutputOptions live_scratch() {
+  fileio::OutputOptions o;
+  o.sync = false;
+  o.live = true;
+  return o;
+}
+
+// Each line is in the file as soon as it is logged (a live Output), before the log is closed.
 TEST(Stats, KeysGoOnTheNextLineOnly) {
-  std::FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  StatsLog log(f);
+  const auto path = test::fresh_folder("stats") / "stats";
+  fileio::Output f(path.string(), live_scratch());
+  StatsLog log(&f);
   log.key(0x39, 0.5);
   log.retrace(36, 0.51, 0.512, 7);
   log.retrace(37, 0.52, std::nullopt, 7);
-  std::rewind(f);
-  char buf[256] = {};
-  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  EXPECT_EQ(std::string(buf, n),
+  EXPECT_EQ(test::read_file(path),
             "36 0.510000 0.512000 0000000000000007 39@0.500000\n37 0.520000 - 0000000000000007\n");
   StatsLog off(nullptr);
   EXPECT_FALSE(off.enabled());
@@ -237,9 +244,9 @@ TEST(Stats, KeysGoOnTheNextLineOnly) {
 // The saved key script gives each batch of bytes one retrace before the line they were logged
 // on, counted as the program saw it: less the retraces it lost to the clock.
 TEST(KeyScript, SavedAtTheRetraceBeforeLessTheLost) {
-  std::FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  KeyScriptLog log(f);
+  const auto path = test::fresh_folder("keys") / "saved.keys";
+  fileio::Output f(path.string(), live_scratch());
+  KeyScriptLog log(&f);
   log.retrace(10);  // no keys: no line
   log.key(0xE0);
   log.key(0x50);
@@ -249,11 +256,7 @@ TEST(KeyScript, SavedAtTheRetraceBeforeLessTheLost) {
   log.retrace(93);
   log.key(0x01);
   log.retrace(2);  // before the lost retraces could be counted: retrace 0
-  std::rewind(f);
-  char buf[256] = {};
-  const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  std::fclose(f);
-  EXPECT_EQ(std::string(buf, n), "83 E0 50\n89 D0\n0 01\n");
+  EXPECT_EQ(test::read_file(path), "83 E0 50\n89 D0\n0 01\n");
   KeyScriptLog off(nullptr);
   off.key(1);  // logs nothing, and does not fail
   off.retrace(1);

@@ -27,6 +27,7 @@ TEST(WindowCommands, RefuseImagesWithErrorsUnlessForcedAndShowThoseWithWarnings)
   const fs::path dir = test::fresh_folder("options");
   const std::string issue = (dir / "issue.img").string();
   ASSERT_EQ(run(VGAZINE_TOOL, "image -o " + issue).code, 0);
+  // No display here: a window that cannot open is a failure of the output, exit 2.
   // An image of the right size whose article 3 holds a control byte: an error.
   std::string bad = read_file(issue);
   bad[bad.size() / 2] = 0x07;
@@ -45,20 +46,20 @@ TEST(WindowCommands, RefuseImagesWithErrorsUnlessForcedAndShowThoseWithWarnings)
       {"vgazine: an image with errors", reader, bad_img, 1, "not shown (--force shows it anyway)"},
       {"play: an image with errors", tool, "--image " + bad_img, 1,
        "not shown (--force shows it anyway)"},
-      {"vgazine --force goes on to the window", reader, "--force " + bad_img, 1,
+      {"vgazine --force goes on to the window", reader, "--force " + bad_img, 2,
        "no display available"},
-      {"play --force goes on to the window", tool, "--force --image " + bad_img, 1,
+      {"play --force goes on to the window", tool, "--force --image " + bad_img, 2,
        "no display available"},
-      {"warnings are printed and the image shown", reader, issue, 1,
+      {"warnings are printed and the image shown", reader, issue, 2,
        "warning: " + issue + ": article 18, line"},
-      {"the embedded issue", reader, "", 1, "no display available"},
+      {"the embedded issue", reader, "", 2, "no display available"},
       {"a file of the wrong size", reader, (dir / "small.img").string(), 2,
        "1000 bytes, a content image is 479600 bytes"},
       {"a missing file", tool, "--image " + (dir / "none.img").string(), 2, "cannot read"},
       {"a missing screenshot folder", reader, "--screenshot-dir " + (dir / "none").string(), 2,
        "no such folder"},
       {"an unknown scaling", tool, "--scaling blurry", 2, "--scaling"},
-      {"--integer with --scaling", reader, "--integer --scaling nearest", 1,
+      {"--integer with --scaling", reader, "--integer --scaling nearest", 2,
        "no display available"},
   };
   for (const auto& c : cases) {

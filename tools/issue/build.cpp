@@ -3,6 +3,7 @@
 #include <array>
 
 #include "content/text_format.hpp"
+#include "fileio/read.hpp"
 #include "pixels/png_io.hpp"
 #include "tools/cp866.hpp"
 #include "tools/issue/files.hpp"
@@ -18,6 +19,15 @@ using pixels::IndexedPicture;
 
 namespace {
 
+// A source that could not be made use of: its message among the errors. One that is there but
+// cannot be read (a FIFO, a device, a folder, past its bound), unlike one that is missing or
+// malformed, makes the failure the input's rather than the content's.
+void add_failure(const std::exception& e, std::vector<std::string>& errors, bool& unreadable) {
+  errors.push_back(e.what());
+  if (const auto* r = dynamic_cast<const fileio::ReadError*>(&e); r && !r->missing())
+    unreadable = true;
+}
+
 std::uint32_t big_endian(const std::string& b, std::size_t at) {
   auto u = [&](std::size_t i) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(b[i]));
@@ -28,7 +38,7 @@ std::uint32_t big_endian(const std::string& b, std::size_t at) {
 // A picture's file is read only after its header says it is a palette picture of the slot's
 // size: a damaged or hostile header never makes the decoder allocate its rows.
 IndexedPicture load_picture(const fs::path& path, int width, int height, bool needs_palette,
-                            std::vector<std::string>& errors) {
+                            std::vector<std::string>& errors, bool& unreadable) {
   try {
     const std::string file = read_file(path, pixels::kMaxPngBytes);
     static const std::string kSignature("\x89PNG\r\n\x1A\n", 8);
@@ -64,7 +74,7 @@ IndexedPicture load_picture(const fs::path& path, int width, int height, bool ne
       return pic;
     }
   } catch (const std::exception& e) {
-    errors.push_back(e.what());
+    add_failure(e, errors, unreadable);
   }
   return {};
 }
@@ -81,24 +91,25 @@ struct Sources {
   IndexedPicture title, header, cap_top, cap_bottom;
 };
 
-Sources read_sources(const fs::path& dir, const Manifest& manifest,
-                     std::vector<std::string>& errors) {
+Sources read_sources(const fs::path& dir, const Manifest& manifest, BuildResult& result) {
+  auto& errors = result.errors;
+  bool& unreadable = result.unreadable;
   Sources src;
   src.manifest = manifest;
   try {
     src.font = parse_font_text(read_file(dir / "font.txt"), (dir / "font.txt").string());
   } catch (const std::exception& e) {
-    errors.push_back(e.what());
+    add_failure(e, errors, unreadable);
   }
   try {
     src.labels = read_label_alphabet(dir);
   } catch (const std::exception& e) {
-    errors.push_back(e.what());
+    add_failure(e, errors, unreadable);
   }
-  src.title = load_picture(dir / "title.png", 320, 200, true, errors);
-  src.header = load_picture(dir / "header.png", 320, 48, true, errors);
-  src.cap_top = load_picture(dir / "cap-top.png", 80, 16, false, errors);
-  src.cap_bottom = load_picture(dir / "cap-bottom.png", 80, 16, false, errors);
+  src.title = load_picture(dir / "title.png", 320, 200, true, errors, unreadable);
+  src.header = load_picture(dir / "header.png", 320, 48, true, errors, unreadable);
+  src.cap_top = load_picture(dir / "cap-top.png", 80, 16, false, errors, unreadable);
+  src.cap_bottom = load_picture(dir / "cap-bottom.png", 80, 16, false, errors, unreadable);
   return src;
 }
 
@@ -136,6 +147,7 @@ std::vector<ArticleBuild> build_articles(const fs::path& dir, const Manifest& ma
     const auto& entry = manifest.articles[static_cast<std::size_t>(k)];
     const fs::path path = article_path(dir, k);
     ArticleResult r;
+    bool unreadable = false;
     const bool missing = !fs::exists(path, ec);
     if (missing) {
       // Measured as a stand-in, for the room report; the build itself fails.
@@ -148,12 +160,14 @@ std::vector<ArticleBuild> build_articles(const fs::path& dir, const Manifest& ma
       try {
         r = build_article(k, split_lines(read_file(path)), entry.ending, path.string());
       } catch (const std::exception& e) {
-        r.errors.push_back(e.what());
+        add_failure(e, r.errors, unreadable);
       }
     }
     errors.insert(errors.end(), r.errors.begin(), r.errors.end());
+    result.unreadable = result.unreadable || unreadable;
     result.room[static_cast<std::size_t>(k)] = {
-        entry.label, article_slot_size(k), r.size, r.build.has_value(), missing, r.errors};
+        entry.label, article_slot_size(k), r.size,  r.build.has_value(),
+        missing,     unreadable,           r.errors};
     if (r.build && !r.build->placeholder && r.build->filler_lines + r.build->filler_space > 0) {
       result.notes.push_back("article " + std::to_string(k + 1) + " (" + entry.label +
                              "): filled with " + std::to_string(r.build->filler_lines) +
@@ -207,8 +221,7 @@ content::Image lay_out(const Sources& src, const std::vector<ArticleBuild>& arti
 }
 
 // unread-bytes.bin, when the folder has one, back into the image. Returns whether it had one.
-bool take_unread_bytes(const fs::path& dir, content::Image& image,
-                       std::vector<std::string>& errors) {
+bool take_unread_bytes(const fs::path& dir, content::Image& image, BuildResult& result) {
   std::error_code no_file;
   if (!fs::exists(dir / kUnreadBytesFile, no_file)) return false;
   try {
@@ -222,7 +235,7 @@ bool take_unread_bytes(const fs::path& dir, content::Image& image,
     std::copy_n(kept.begin(), content::field::program_size, bytes.begin());
     bytes[content::field::saved_pic_mask] = static_cast<std::uint8_t>(kept.back());
   } catch (const std::exception& e) {
-    errors.push_back(e.what());
+    add_failure(e, result.errors, result.unreadable);
   }
   return true;
 }
@@ -257,18 +270,18 @@ BuildResult build_issue(const fs::path& dir) {
   try {
     manifest = parse_manifest(read_file(dir / "manifest.txt"), (dir / "manifest.txt").string());
   } catch (const std::exception& e) {
-    errors.push_back(e.what());
+    add_failure(e, errors, result.unreadable);
     return result;
   }
   result.manifest_read = true;
-  const Sources src = read_sources(dir, manifest, errors);
+  const Sources src = read_sources(dir, manifest, result);
   const bool have_folder = check_articles_folder(dir, errors);
   const auto articles = build_articles(dir, manifest, have_folder, result);
   if (!errors.empty()) return result;
 
   content::Image image = lay_out(src, articles, result);
   if (!errors.empty()) return result;
-  const bool has_unread = take_unread_bytes(dir, image, errors);
+  const bool has_unread = take_unread_bytes(dir, image, result);
   if (!errors.empty()) return result;
 
   check_built(image, manifest, has_unread, result);

@@ -32,6 +32,7 @@ struct ArticleRoom {
   std::optional<std::size_t> size;  // code page 866 bytes before filling; none: not encoded
   bool fits = false;                // the build made its slot's bytes
   bool placeholder = false;         // no source file: a stand-in, filled however short
+  bool unreadable = false;          // its source is there but cannot be read (a FIFO, a folder)
   std::vector<std::string> errors;  // the article's own
 };
 
@@ -43,6 +44,9 @@ struct BuildResult {
   std::vector<content::Finding> findings;                // the checker's, on the assembled image
   std::array<ArticleRoom, content::kArticleCount> room;  // once the manifest is read
   bool manifest_read = false;
+  // A source is there but cannot be read (a FIFO, a device, a folder, past its bound): the
+  // failure is the input's (exit 2), not the content's.
+  bool unreadable = false;
 };
 
 BuildResult build_issue(const std::filesystem::path& issue_dir);
