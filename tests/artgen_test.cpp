@@ -78,5 +78,35 @@ TEST_F(Artgen, TheNumberAndDateComeFromTheMasthead) {
       << text;
 }
 
+// The font is read as the build reads it: a comment between a glyph's rows is passed over (the
+// pictures stay the shipped ones), and a row the build refuses is refused with the build's message
+// (artgen once took it, a bad character as background, a comment as a row).
+TEST_F(Artgen, ReadsTheFontAsTheBuildDoes) {
+  const std::string font = test::read_file(kIssue / "font.txt");
+  const std::size_t a = font.find("\n", font.find("glyph 0x80")) + 1;
+  test::write_file(dir / "issue" / "font.txt", font.substr(0, a) + "; a note\n" + font.substr(a));
+  ASSERT_EQ(run(), 0) << test::read_file(dir / "log");
+  for (const char* name : {"title.png", "header.png", "cap-top.png"}) {
+    EXPECT_TRUE(pixels::read_indexed_png(dir / "out" / name).pixels ==
+                pixels::read_indexed_png(kIssue / name).pixels)
+        << name;
+  }
+  struct Case {
+    std::string font, message;
+  };
+  const Case cases[] = {
+      {font.substr(0, a) + "x" + font.substr(a + 1),
+       "font.txt, line 875: glyph 0x80, row 1, column 1: 'x': a glyph row is 5 characters"},
+      {font.substr(0, font.find("glyph 0xFF")),
+       "font.txt: 223 complete glyphs, a font has 224 (0x20..0xFF)"},
+  };
+  for (const Case& c : cases) {
+    test::write_file(dir / "issue" / "font.txt", c.font);
+    EXPECT_NE(run(), 0);
+    const std::string log = test::read_file(dir / "log");
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  }
+}
+
 }  // namespace
 }  // namespace vgazine

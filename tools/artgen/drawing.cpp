@@ -3,11 +3,14 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "pixels/levels.hpp"
 #include "pixels/png_io.hpp"
 #include "tools/artgen/pictures.hpp"
+#include "tools/cp866.hpp"
+#include "tools/font_text.hpp"
 
 namespace vgazine::artgen {
 
@@ -93,23 +96,18 @@ std::vector<std::uint32_t> decode_utf8(const std::string& s) {
 }  // namespace
 
 std::map<std::uint32_t, Glyph> read_font(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) fail("cannot open " + path);
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  const tools::FontBytes bytes = tools::parse_font_text(text, path);
   std::map<std::uint32_t, Glyph> font;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("glyph ", 0) != 0) continue;
-    const std::size_t u = line.find("U+");
-    if (u == std::string::npos) fail("bad glyph header: " + line);
-    const auto cp = static_cast<std::uint32_t>(std::stoul(line.substr(u + 2, 4), nullptr, 16));
+  for (unsigned code = 0x20; code <= 0xFF; ++code) {
     Glyph g{};
-    for (int y = 0; y < 8; ++y) {
-      if (!std::getline(in, line) || line.size() < 5) fail("short glyph in " + path);
-      for (int x = 0; x < 5; ++x) g[y][x] = line[x] == '#';
+    for (std::size_t y = 0; y < 8; ++y) {
+      for (std::size_t x = 0; x < 5; ++x) g[y][x] = bytes[(code - 0x20) * 40 + y * 5 + x] != 0;
     }
-    font[cp] = g;
+    font[decode_utf8(tools::cp866_to_utf8({static_cast<std::uint8_t>(code)})).front()] = g;
   }
-  if (font.size() != 224) fail("font.txt must hold 224 glyphs");
   return font;
 }
 
