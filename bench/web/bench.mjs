@@ -83,6 +83,25 @@ try {
       'from navigation start  target < 300 ms');
   }
 
+  // The page's main-thread busy time (Chrome's TaskDuration; ScriptDuration of it) and the
+  // whole browser's CPU time while `during()` runs, in % of a core over its wall time (ms).
+  async function usage(page, during) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
+    const m0 = await metric();
+    const c0 = browserCpuMs(b.profile);
+    const t0 = Date.now();
+    await during();
+    const m1 = await metric();
+    const c1 = browserCpuMs(b.profile);
+    const wall = Date.now() - t0;
+    await cdp.detach();
+    const share = (seconds) => (seconds * 1000 * 100) / wall;
+    return { main: share(m1.TaskDuration - m0.TaskDuration), script: share(m1.ScriptDuration - m0.ScriptDuration),
+      all: ((c1 - c0) * 100) / wall, wall };
+  }
+
   async function measure(name, path, setup, teardown) {
     const page = await b.context.newPage();
     await page.goto(`${b.url}?stats${path}`);
@@ -90,23 +109,11 @@ try {
     await sleep(1500);
     await setup(page);
     await sleep(500);
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Performance.enable');
-    const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-    const m0 = await metric();
-    const c0 = browserCpuMs(b.profile);
-    const t0 = Date.now();
     const r0 = await page.evaluate(() => window.vgazine.stats.retraces.length);
-    await sleep(seconds * 1000);
-    const m1 = await metric();
-    const c1 = browserCpuMs(b.profile);
-    const wall = Date.now() - t0;
+    const { main: task, script, all, wall } = await usage(page, () => sleep(seconds * 1000));
     const retraces = await page.evaluate((from) => window.vgazine.stats.retraces.slice(from), r0);
     const frames = await page.evaluate(() => window.vgazine.stats.frames.length);
     await teardown(page);
-    const task = ((m1.TaskDuration - m0.TaskDuration) * 1000 * 100) / wall;
-    const script = ((m1.ScriptDuration - m0.ScriptDuration) * 1000 * 100) / wall;
-    const all = ((c1 - c0) * 100) / wall;
     line(`${name}: page main thread ${task.toFixed(2)} % of a core (script ${script.toFixed(2)} %), ` +
       `whole browser ${all.toFixed(1)} % over ${(wall / 1000).toFixed(1)} s; ${frames} frames shown in all`);
     if (retraces.length > 2) {
@@ -139,20 +146,7 @@ try {
   // the reader's picture size: main-thread busy time and the whole browser's CPU, while Down
   // is held in an article and at rest in the menu. The two are measured in turns, several
   // rounds, so that a load on the machine weighs on both alike; the medians are compared.
-  async function cpu(page, ms) {
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Performance.enable');
-    const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map((m) => [m.name, m.value]));
-    const m0 = await metric();
-    const c0 = browserCpuMs(b.profile);
-    const t0 = Date.now();
-    await sleep(ms);
-    const m1 = await metric();
-    const c1 = browserCpuMs(b.profile);
-    const wall = Date.now() - t0;
-    await cdp.detach();
-    return { main: ((m1.TaskDuration - m0.TaskDuration) * 1000 * 100) / wall, all: ((c1 - c0) * 100) / wall };
-  }
+  const cpu = (page, ms) => usage(page, () => sleep(ms));
   const median = (xs) => [...xs].sort((x, y) => x - y)[xs.length >> 1];
   const rounds = Number(process.env.ROUNDS || 5);
   const reader = await b.context.newPage();

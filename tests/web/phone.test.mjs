@@ -2,22 +2,11 @@
 // a CSS pixel, in portrait and in landscape), driven by a finger through CDP touch events, each
 // touch of a button held about 80 ms.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { start } from './browser.mjs';
-import {
-  assertSimulatorFrame, cleanUp, finger, hex, latched, open as openIn, rest, site, sleep,
-} from './reader_page.mjs';
+import { describe, test } from 'node:test';
+import { assertSimulatorFrame, finger, hex, latched, rest, sleep, useBrowser } from './reader_page.mjs';
 
 const portrait = { width: 390, height: 844 };
-let browser;
-before(async () => {
-  browser = await start(site, { viewport: portrait, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
-});
-after(async () => {
-  await browser?.close();
-  cleanUp();
-});
-const open = (path) => openIn(browser, path);
+const { open } = useBrowser({ viewport: portrait, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
 
 // A touch of an element, held as a person holds it.
 async function touch(page, selector, ms = 80) {

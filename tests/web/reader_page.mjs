@@ -1,6 +1,8 @@
-// The steps the browser tests share: opening the page, keys held as a person holds them,
-// waiting for the reader's rest, and comparing the canvas with the simulator's frame for the
-// key bytes the page logged (?stats).
+// The steps the browser tests share: a browser for a test file, opening the page, keys held as
+// a person holds them, waiting for the reader's rest, and comparing the canvas with the
+// simulator's frame for the key bytes the page logged (?stats). The desktop's tests (e2e_*)
+// drive the page as a reader would, each key held about 80 ms, and compare every frame at rest
+// pixel for pixel with the simulator's (`vgazine-tool shot`) for the same key bytes.
 //
 // Environment: VGAZINE_SITE (the built site), VGAZINE_TOOL (vgazine-tool), VGAZINE_IMAGE (the
 // embedded issue's image file).
@@ -9,6 +11,8 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
+import { start } from './browser.mjs';
 
 export const site = process.env.VGAZINE_SITE;
 export const tool = process.env.VGAZINE_TOOL;
@@ -22,6 +26,23 @@ export function cleanUp() {
 }
 
 export const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+
+// The browser of a test file (start's `options`; by default a desktop window in English),
+// started before its tests and closed after them, the scratch folder then removed. Returns
+// { open(path), context, url }.
+export function useBrowser(options) {
+  let browser = null;
+  before(async () => { browser = await start(site, options); });
+  after(async () => {
+    await browser?.close();
+    cleanUp();
+  });
+  return {
+    open: (path) => open(browser, path),
+    get context() { return browser.context; },
+    get url() { return browser.url; },
+  };
+}
 
 // A new page of `browser` at the site with ?stats, once the first frame is on the canvas.
 export async function open(browser, path = '') {
