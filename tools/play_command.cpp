@@ -14,7 +14,8 @@ namespace vgazine::tools {
 namespace {
 
 // The live preview: the issue in `dir` built and shown, built again and the reader restarted
-// (back where it was) when a source changes. A build with errors is reported and changes nothing.
+// (back where it was) when a source changes. A build with errors is reported, and says so in the
+// title over the last good build's picture, marked stale, until the sources build again.
 int play_watched(const std::string& dir, desktop::PlayOptions options) {
   if (!std::filesystem::is_directory(dir)) {
     std::cerr << "error: " << dir << ": not an issue folder\n";
@@ -27,8 +28,13 @@ int play_watched(const std::string& dir, desktop::PlayOptions options) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     image = rebuild();
   }
-  options.title = "vgazine: " + dir + " (watching)";
-  options.reload = [&rebuild] { return rebuild(); };
+  options.title = watch_title(dir, std::nullopt);
+  options.reload = [&rebuild, &dir] {
+    desktop::Reload r;
+    r.image = rebuild();
+    if (rebuild.failure()) r.failed_title = watch_title(dir, rebuild.failure());
+    return r;
+  };
   return desktop::play(*image, options);
 }
 
@@ -47,7 +53,8 @@ void add_play_command(CLI::App& app, int& code) {
                     ->type_name("FILE");
   play->add_option("--watch", args->watch,
                    "build the issue folder, show it, and build again and restart (back where it "
-                   "was) whenever a source changes")
+                   "was) whenever a source changes; while a build fails, the title says why and "
+                   "the last good picture is shown dimmed, in an amber frame")
       ->excludes(image)
       ->type_name("DIR");
   desktop::add_window_options(*play, args->options, args->force);

@@ -33,11 +33,15 @@ bool SourceWatch::changed() {
   return true;
 }
 
-std::optional<content::Image> build_and_report(const fs::path& dir) {
+std::optional<content::Image> build_and_report(const fs::path& dir, BuildFailure* failure) {
   BuildResult r = build_issue(dir);
   for (const auto& e : r.errors) std::cerr << "error: " << e << "\n";
   for (const auto& w : r.warnings) std::cerr << "warning: " << w << "\n";
   if (!r.image) {
+    if (failure) {
+      failure->first = r.errors.empty() ? "no image" : r.errors.front();
+      failure->errors = r.errors.size();
+    }
     std::cerr << "build of " << dir.string() << " refused: " << r.errors.size()
               << (r.errors.size() == 1 ? " error" : " errors") << "\n";
     return std::nullopt;
@@ -61,13 +65,45 @@ std::optional<content::Image> Rebuilder::operator()() {
   }
   if (!pending_) return std::nullopt;
   pending_ = false;
-  auto image = build_and_report(dir_);
+  BuildFailure failure;
+  auto image = build_and_report(dir_, &failure);
   if (!image) {
     std::cerr << "the reader keeps the last good build; save a fix to try again\n";
+    failure_ = std::move(failure);
   } else {
     std::cout << "restarting the reader on the new build" << std::endl;
+    failure_.reset();
   }
   return image;
+}
+
+std::string watch_title(const std::string& dir, const std::optional<BuildFailure>& failure) {
+  const std::string title = "vgazine: " + dir;
+  if (!failure) return title + " (watching)";
+  std::string error = failure->first;
+  // The error names a file of the folder in full: the folder is in the title already.
+  std::string prefix = dir;
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  if (error.starts_with(prefix)) error.erase(0, prefix.size());
+  // One line, whole characters.
+  for (char& c : error)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  constexpr std::size_t kMost = 120;
+  std::size_t chars = 0, cut = 0;
+  for (std::size_t i = 0; i < error.size(); ++i) {
+    if ((static_cast<unsigned char>(error[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (chars++ == kMost) {
+      cut = i;
+      break;
+    }
+  }
+  if (cut != 0) error = error.substr(0, cut) + "…";
+  std::string more;
+  if (failure->errors > 1) {
+    more = "; " + std::to_string(failure->errors - 1) +
+           (failure->errors == 2 ? " more error" : " more errors");
+  }
+  return title + " (build failed: " + error + more + ")";
 }
 
 }  // namespace vgazine::tools

@@ -7,12 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "content/layout.hpp"
 #include "frontends/common/keyscript.hpp"
 
 namespace vgazine::frontend {
 
 // The articles, numbered 1..27 as the menu lists them.
-inline constexpr int kArticles = 27;
+inline constexpr int kArticles = content::kArticleCount;
 
 // The key bytes that open article `number` (1..27, as the menu counts) from the title screen
 // at rest: `number - 1` taps of Down, one retrace each and each after the menu's 8-frame move

@@ -1,6 +1,7 @@
 // The desktop reader: the program on the virtual PC, paced by the real clock, in an SDL window.
 #include "frontends/desktop/desktop.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -19,8 +20,10 @@
 #include "shell/program.hpp"
 
 namespace vgazine::desktop {
-
 namespace {
+
+// How often a live preview at rest looks at its sources: a saved edit shows within about this.
+constexpr std::chrono::milliseconds kLookAtRestEvery{250};
 
 // An output of the session (--stats, --save-keys), written as it comes through fileio: a device
 // or a FIFO in place, a link followed, a folder or an input of the run refused, every failure
@@ -85,7 +88,21 @@ int play(content::Image& image, const PlayOptions& options) {
       DesktopHost host(*window, stats ? &*stats : nullptr, options.screenshot_dir, options.title);
       if (shown != &image) open_keys();
       host.save_keys(keys_file ? &*keys_file : nullptr);
-      ReplayFrontend front(host, keys, options.reload);
+      // A restart follows a good build: the title and the picture are as before any failure.
+      if (shown != &image) {
+        window->set_stale(false);
+        window->set_title(options.title);
+      }
+      ReplayFrontend::Reload reload;
+      if (options.reload) {
+        host.look_at_rest_every(kLookAtRestEvery);
+        reload = [&options, &host] {
+          Reload r = options.reload();
+          host.show_build_failure(r.failed_title);
+          return std::move(r.image);
+        };
+      }
+      ReplayFrontend front(host, keys, reload);
       host.attach(front.pacer());
       hw::Pc pc(front);
       try {

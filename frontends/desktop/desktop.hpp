@@ -11,6 +11,17 @@
 
 namespace vgazine::desktop {
 
+// What the live preview's look at its sources found.
+struct Reload {
+  // A new build: the reader restarts on it in the same window, with the keys of the session so
+  // far replayed at once so that it comes back to the screen it showed; the title and the picture
+  // are as before any failure.
+  std::optional<content::Image> image;
+  // While the sources do not build: the window's title that says so; the picture, still the last
+  // good build's, is marked stale (dimmed, in a frame) until a build succeeds.
+  std::optional<std::string> failed_title;
+};
+
 struct PlayOptions {
   bool fullscreen = false;
   int scale = 0;  // window size factor; 0: the default (960 x 720)
@@ -26,10 +37,9 @@ struct PlayOptions {
   int article = 0;
   // The files the run reads, refused as --stats or --save-keys.
   std::vector<std::string> inputs;
-  // The live preview: asked at every wait and read of the program; when it gives an image, the
-  // reader restarts on it in the same window, with the keys of the session so far replayed at
-  // once so that it comes back to the screen it showed.
-  std::function<std::optional<content::Image>()> reload;
+  // The live preview: asked at every wait and read of the program, and every quarter second at
+  // rest (see Reload).
+  std::function<Reload()> reload;
 };
 
 // Runs the reader on `image` until it ends and returns its return code: the program's own when

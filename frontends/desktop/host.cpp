@@ -95,6 +95,8 @@ void DesktopHost::sleep_until(Nanos wanted, bool wake_on_input) {
     }
     wanted = Nanos::max();
   }
+  // A live preview looks at its sources now and then, at rest too.
+  if (wake_on_input && look_every_) wanted = std::min(wanted, now() + *look_every_);
   for (;;) {
     stop_on_signal();
     restore_title(now());
@@ -155,9 +157,16 @@ void DesktopHost::poll_input() {
 
 void DesktopHost::restore_title(Nanos t) {
   if (title_until_ && t >= *title_until_) {
-    window_.set_title(title_);
+    window_.set_title(title());
     title_until_.reset();
   }
+}
+
+void DesktopHost::show_build_failure(const std::optional<std::string>& title) {
+  if (title == failed_title_) return;
+  failed_title_ = title;
+  window_.set_stale(failed_title_.has_value());
+  if (!title_until_) window_.set_title(this->title());
 }
 
 bool DesktopHost::pump() {
@@ -259,10 +268,10 @@ void DesktopHost::save_frame() {
     const fs::path path =
         save_screenshot(dir, local, frontend::frame_to_rgb(f.vram, f.dac), window_.shape());
     std::cout << "saved " << path.string() << std::endl;
-    window_.set_title("saved " + path.filename().string() + " — " + title_);
+    window_.set_title("saved " + path.filename().string() + " — " + title());
   } catch (const std::exception& e) {
     std::cerr << "error: cannot save the frame: " << e.what() << std::endl;
-    window_.set_title("the frame could not be saved — " + title_);
+    window_.set_title("the frame could not be saved — " + title());
   }
   title_until_ = now() + std::chrono::seconds(2);
 }

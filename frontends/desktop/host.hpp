@@ -44,6 +44,12 @@ class DesktopHost final : public frontend::PacerHost {
   void attach(frontend::Pacer& pacer) { pacer_ = &pacer; }
   // `keys`: the --save-keys script (a live fileio::Output, not owned), or null.
   void save_keys(fileio::Output* keys) { keys_ = KeyScriptLog(keys); }
+  // A live preview: at rest, the sleep ends at least this often, so that the program's next read
+  // looks at the sources again.
+  void look_at_rest_every(frontend::Nanos every) { look_every_ = every; }
+  // While the sources of a live preview do not build: `title` in the title bar and the picture
+  // marked stale; none: the window's own title and the picture as it is.
+  void show_build_failure(const std::optional<std::string>& title);
 
   frontend::Nanos now() override;
   void sleep_until(frontend::Nanos until, bool wake_on_input) override;
@@ -60,8 +66,10 @@ class DesktopHost final : public frontend::PacerHost {
   bool send(const std::vector<std::uint8_t>& bytes);
   void save_frame();
   void log_retrace(std::uint64_t n, frontend::Nanos begun, std::optional<double> presented);
-  // Puts the window's own title back once a note in it has been shown long enough.
+  // Puts the window's title back once a note in it has been shown long enough.
   void restore_title(frontend::Nanos t);
+  // The window's own title, or the failed build's while there is one.
+  const std::string& title() const { return failed_title_ ? *failed_title_ : title_; }
 
   Window& window_;
   frontend::Pacer* pacer_ = nullptr;
@@ -78,6 +86,8 @@ class DesktopHost final : public frontend::PacerHost {
   std::string screenshot_dir_;
   std::string title_;
   std::optional<frontend::Nanos> title_until_;  // while a note stands in the title
+  std::optional<std::string> failed_title_;     // while the live preview's build fails
+  std::optional<frontend::Nanos> look_every_;
 };
 
 // Seconds from the start of the process to `t` on the host's clock, as the stats log gives

@@ -6,6 +6,7 @@
 
 #include "frontends/common/frame.hpp"
 #include "frontends/desktop/scaler.hpp"
+#include "frontends/desktop/stale_mark.hpp"
 
 namespace vgazine::desktop {
 namespace {
@@ -46,8 +47,12 @@ class SurfacePresenter final : public Presenter {
       FrameScaler::RowSet all;
       all.fill(true);
       if (have_frame_) scaler_.draw(frame_, all, pixels, pitch);
+      if (have_frame_ && stale_) mark_stale(pixels, pitch, scaler_.plan().dst, 0, s->h);
     } else {
       drawn = scaler_.draw(frame_, changed_, pixels, pitch);
+      if (stale_)
+        for (const auto& run : drawn)
+          mark_stale(pixels, pitch, scaler_.plan().dst, run.first, run.last);
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     changed_.fill(false);
@@ -115,7 +120,21 @@ class RendererPresenter final : public Presenter {
       if (plan.filtered && targets_ && prescaled(plan.prescale, prescale_again)) {
         source = prescaled_.get();
       }
+      // A stale picture: the levels halved as it is copied, and a frame drawn over its edges.
+      const Uint8 level = stale_ ? 128 : 255;
+      SDL_SetTextureColorMod(source, level, level, level);
       SDL_RenderCopy(r, source, nullptr, &dst);
+      SDL_SetTextureColorMod(source, 255, 255, 255);
+      if (stale_) {
+        const int e = stale_frame_width({dst.w, dst.h});
+        const SDL_Rect edges[] = {{dst.x, dst.y, dst.w, e},
+                                  {dst.x, dst.y + dst.h - e, dst.w, e},
+                                  {dst.x, dst.y, e, dst.h},
+                                  {dst.x + dst.w - e, dst.y, e, dst.h}};
+        SDL_SetRenderDrawColor(r, (kStaleFrameColour >> 16) & 0xFF, (kStaleFrameColour >> 8) & 0xFF,
+                               kStaleFrameColour & 0xFF, 255);
+        SDL_RenderFillRects(r, edges, 4);
+      }
     }
     SDL_RenderPresent(r);
   }

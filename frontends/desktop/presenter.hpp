@@ -31,6 +31,13 @@ class Presenter {
   // Draws what changed since the last present; with `everything`, the whole window, as after
   // it was exposed, resized or made fullscreen.
   virtual void present(bool everything) = 0;
+  // Marks the picture stale (stale_mark.hpp) from the next present on, or unmarks it; true when
+  // that changes what is drawn (present everything then).
+  bool set_stale(bool stale) {
+    if (stale == stale_) return false;
+    stale_ = stale;
+    return true;
+  }
   // How it draws, for the stats log: "renderer NAME" or "window surface".
   virtual std::string description() const = 0;
 
@@ -40,6 +47,7 @@ class Presenter {
   std::array<bool, 200> changed_{};
   bool any_changed_ = false;
   bool have_frame_ = false;
+  bool stale_ = false;
   std::array<std::uint32_t, 64'000> frame_{};  // 0xAARRGGBB
   std::array<std::uint8_t, 64'000> vram_{};
   std::array<std::uint8_t, 768> dac_{};

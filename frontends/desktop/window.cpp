@@ -188,6 +188,12 @@ void Window::set_title(const std::string& title) {
   if (x11_) XFlush(x11_);
 }
 
+void Window::set_stale(bool stale) {
+  if (!sdl_->presenter->set_stale(stale)) return;
+  redraw();
+  if (x11_) XFlush(x11_);
+}
+
 void Window::toggle_fullscreen() {
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(sdl_->window.get(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

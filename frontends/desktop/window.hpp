@@ -37,6 +37,9 @@ class Window {
   void toggle_fullscreen();
   // The title, in UTF-8: in _NET_WM_NAME, and in WM_NAME as the older X clients read it.
   void set_title(const std::string& title);
+  // Marks the picture stale (a live preview whose sources do not build): drawn dimmed, in a
+  // frame, until unmarked; the frame shown is the same, and F12 saves it as it is. Drawn now.
+  void set_stale(bool stale);
 
   PixelShape shape() const { return shape_; }
   // The X connection to sleep on with nanosecond timeouts; null on other systems.
