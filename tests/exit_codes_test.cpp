@@ -39,6 +39,7 @@ Folder make_inputs() {
   test::write_file(d / "bad.img", bad);
   EXPECT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
   fs::create_directory(d / "folder");
+  fs::create_directory(d / "folder.webp");
   // Sparse files one byte past the bounds: of an image, and of a text a command reads.
   test::write_file(d / "big.img", "");
   fs::resize_file(d / "big.img", 479'601);
@@ -173,6 +174,10 @@ TEST(ExitCodes, EveryCommandFollowsTheRule) {
        "--aspect: 2:1 not in {1:1,4:3}"},
       {"record --keys " + (f / "ok.keys") + " -o " + nodir + ".gif", 2,
        "no-such-folder/out.gif: cannot write"},
+      {"record --keys " + (f / "ok.keys") + " -o " + nodir + ".webp", 2,
+       "no-such-folder/out.webp: cannot write"},
+      {"record --keys " + (f / "ok.keys") + " -o " + (f / "folder.webp"), 2,
+       "folder.webp: is a folder"},
       // import
       {"import title " + (f / "none.png") + " -o " + (f / "t.png"), 2, "none.png: cannot read"},
       {"import title " + (f / "fifo") + " -o " + (f / "t.png"), 2, "fifo: is a FIFO"},

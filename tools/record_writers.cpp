@@ -60,8 +60,10 @@ namespace {
 
 class WebpWriter final : public Writer {
  public:
+  // The output is opened first, as the GIF's is, so that one that cannot be written (its folder
+  // missing, a folder of that name) is refused before the session is encoded.
   WebpWriter(std::string path, std::uint64_t from, const FrameShape& shape)
-      : path_(std::move(path)), from_(from), shape_(shape) {
+      : path_(std::move(path)), out_(path_), from_(from), shape_(shape) {
     WebPAnimEncoderOptions options;
     if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config_) ||
         !WebPPictureInit(&picture_)) {
@@ -109,7 +111,8 @@ class WebpWriter final : public Writer {
     WebPDataInit(&data);
     if (!WebPAnimEncoderAssemble(encoder_, &data)) fail();
     std::unique_ptr<WebPData, void (*)(WebPData*)> owned(&data, WebPDataClear);
-    fileio::write_output(path_, std::span<const std::uint8_t>(data.bytes, data.size));
+    out_.write(std::span<const std::uint8_t>(data.bytes, data.size));
+    out_.commit();
     return data.size;
   }
 
@@ -139,6 +142,7 @@ class WebpWriter final : public Writer {
   }
 
   std::string path_;
+  fileio::Output out_;
   std::uint64_t from_;
   const FrameShape& shape_;
   WebPConfig config_;
