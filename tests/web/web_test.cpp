@@ -12,6 +12,7 @@
 #include "content/embedded_issue.hpp"
 #include "content/text_format.hpp"
 #include "frontends/common/article_keys.hpp"
+#include "frontends/common/key_feed.hpp"
 #include "frontends/sim/simulator.hpp"
 #include "frontends/web/article.hpp"
 #include "frontends/web/keymap.hpp"
@@ -149,6 +150,19 @@ TEST(WebFrontend, AnArticleLinkOpensItsArticleBeforeTheFirstFrame) {
     ASSERT_TRUE(r.page.origin);
     EXPECT_LE(*r.page.origin, -static_cast<double>(r.page.shown_at[0]) * kPeriodMs + 1e-6);
     EXPECT_GT(*r.page.origin, -static_cast<double>(r.page.shown_at[0] + 1) * kPeriodMs);
+    // The viewer has come to rest by the time Space's release reaches the port: virtual time
+    // stands there, mid-retrace, and the page's clock goes on from that instant, not from the
+    // start of a retrace (the retraces after it keep the virtual clock's phase).
+    const auto keys = frontend::keys_to_article(n);
+    const double last_key_ms =
+        static_cast<double>(frontend::key_time(keys.back().retrace).count()) / 1e6;
+    EXPECT_NEAR(*r.page.origin, -last_key_ms, 1e-6);
+    // The key log holds the link's keys as the simulator replays them.
+    ASSERT_EQ(r.page.script.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(r.page.script[i].retrace, keys[i].retrace) << i;
+      EXPECT_EQ(r.page.script[i].bytes, keys[i].bytes) << i;
+    }
   }
   for (int n : {0, 28, -1}) EXPECT_TRUE(frontend::keys_to_article(n).empty()) << n;
 }
