@@ -2,7 +2,9 @@
 // with its retry. Offline and installing: offline.test.mjs.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { sleep, useBrowser } from './reader_page.mjs';
+import { pathToFileURL } from 'node:url';
+import { join } from 'node:path';
+import { site, sleep, useBrowser } from './reader_page.mjs';
 
 const browser = useBrowser();
 
@@ -39,6 +41,14 @@ describe('loading in Chromium', () => {
     await page.waitForFunction(() => window.vgazine.ready && window.vgazine.stats.frames.length > 0);
     assert.ok(!(await page.isVisible('#status')));
     assert.ok(!(await page.locator('#touch button[data-code="Space"]').isDisabled()));
+    await page.close();
+  });
+
+  test('opened as a file, the page says to open it through a web server', async () => {
+    const page = await browser.context.newPage();
+    await page.goto(pathToFileURL(join(site, 'index.html')).href);
+    await page.waitForFunction(() => /web server/.test(document.getElementById('status-text').textContent));
+    assert.match(await page.textContent('#status-text'), /веб-сервер \(\.\/run\.sh --web\)/);
     await page.close();
   });
 });
