@@ -11,9 +11,12 @@ void pixel_text_error(const std::string& file_name, int line, const std::string&
 }
 
 std::string code_name(unsigned code) {
+  if (code > 0xFFFF) return "0x10000 or more";
   static const char* d = "0123456789ABCDEF";
   std::string s = "0x";
-  for (int i = code > 0xFF ? 2 : 1; i >= 0; --i) s += d[(code >> (4 * i)) & 15];
+  int digits = 2;
+  while (digits < 4 && (code >> (4 * digits)) != 0) ++digits;
+  for (int i = digits - 1; i >= 0; --i) s += d[(code >> (4 * i)) & 15];
   return s;
 }
 

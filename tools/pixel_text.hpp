@@ -40,7 +40,7 @@ std::optional<unsigned> read_pixel_text(std::string_view text, const std::string
 // The std::runtime_error "FILE, line N: WHAT".
 [[noreturn]] void pixel_text_error(const std::string& file_name, int line, const std::string& what);
 
-// A code as the files name it: "0x41" (three digits past 0xFF).
+// A code as the files name it: "0x41", "0x401", "0x2014" (past 0xFFFF: "0x10000 or more").
 std::string code_name(unsigned code);
 
 // True when `line` is `width` characters of '.' and '#'.
