@@ -216,20 +216,9 @@ void add_record_command(CLI::App& app, int& code) {
     if (!image) return;
     sim::Options session;
     if (!args->keys.empty()) {
-      std::string text;
-      try {
-        const auto bytes = read_binary(args->keys);
-        text.assign(bytes.begin(), bytes.end());
-      } catch (const std::exception& e) {
-        std::cerr << "error: " << e.what() << "\n";
-        return;
-      }
-      auto parsed = frontend::parse_key_script(text);
-      if (parsed.error) {
-        std::cerr << "error: " << args->keys << ", " << parsed.error->describe() << "\n";
-        return;
-      }
-      session.script = std::move(parsed.events);
+      auto script = read_key_script(args->keys);
+      if (!script) return;
+      session.script = std::move(*script);
     }
     if (article) {
       const auto origin = start_on_article(*image, *article, session);

@@ -29,25 +29,31 @@ std::optional<std::uint64_t> parse_count(const std::string& text) {
   return v;
 }
 
+std::optional<std::vector<frontend::KeyEvent>> read_key_script(const std::string& path) {
+  std::string text;
+  try {
+    const auto bytes = read_binary(path, kMaxTextBytes);
+    text.assign(bytes.begin(), bytes.end());
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << "\n";
+    return std::nullopt;
+  }
+  auto parsed = frontend::parse_key_script(text);
+  if (parsed.error) {
+    std::cerr << "error: " << path << ", " << parsed.error->describe() << "\n";
+    return std::nullopt;
+  }
+  return std::move(parsed.events);
+}
+
 std::optional<std::pair<content::Image, sim::Options>> prepare_run(const SimArgs& a) {
   auto image = load_image_or_embedded(a.image);
   if (!image) return std::nullopt;
   sim::Options options;
   if (!a.keys.empty()) {
-    std::string text;
-    try {
-      const auto bytes = read_binary(a.keys, kMaxTextBytes);
-      text.assign(bytes.begin(), bytes.end());
-    } catch (const std::exception& e) {
-      std::cerr << "error: " << e.what() << "\n";
-      return std::nullopt;
-    }
-    auto parsed = frontend::parse_key_script(text);
-    if (parsed.error) {
-      std::cerr << "error: " << a.keys << ", " << parsed.error->describe() << "\n";
-      return std::nullopt;
-    }
-    options.script = std::move(parsed.events);
+    auto script = read_key_script(a.keys);
+    if (!script) return std::nullopt;
+    options.script = std::move(*script);
   }
   unsigned mask = 0;
   std::istringstream hex(a.pic_mask);
@@ -82,10 +88,7 @@ std::optional<std::pair<content::Image, sim::Options>> prepare_run(const SimArgs
 
 std::optional<int> parse_article_option(const std::string& text) {
   auto n = frontend::parse_article_number(text);
-  if (!n) {
-    std::cerr << "error: --article takes an article number from 1 to " << frontend::kArticles
-              << ", as the menu counts them, not \"" << text << "\"\n";
-  }
+  if (!n) std::cerr << "error: --article " << frontend::article_number_rule(text) << "\n";
   return n;
 }
 

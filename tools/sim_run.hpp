@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "content/image.hpp"
 #include "frontends/sim/simulator.hpp"
@@ -25,6 +26,10 @@ struct SimArgs {
 
 // A count given on the command line: decimal digits only, 1..sim::kMaxBound.
 std::optional<std::uint64_t> parse_count(const std::string& text);
+
+// The key script in the file at `path` (at most kMaxTextBytes); prints why and returns nothing
+// when it cannot be read or does not parse.
+std::optional<std::vector<frontend::KeyEvent>> read_key_script(const std::string& path);
 
 // Reads the image and the key script for a simulated run; prints why and returns nothing on
 // bad input.

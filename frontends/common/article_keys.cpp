@@ -39,4 +39,9 @@ std::optional<int> parse_article_number(std::string_view text) {
   return n;
 }
 
+std::string article_number_rule(std::string_view text) {
+  return "takes an article number from 1 to " + std::to_string(kArticles) +
+         ", as the menu counts them, not \"" + std::string(text) + "\"";
+}
+
 }  // namespace vgazine::frontend

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,5 +23,9 @@ std::vector<KeyEvent> keys_to_article(int number);
 
 // An article number as a command line gives it: decimal digits only, 1..27.
 std::optional<int> parse_article_number(std::string_view text);
+
+// What is wrong with `text` as an article number, for the option's error message: "takes an
+// article number from 1 to 27, as the menu counts them, not "TEXT"".
+std::string article_number_rule(std::string_view text);
 
 }  // namespace vgazine::frontend

@@ -66,8 +66,7 @@ void add_window_options(CLI::App& app, PlayOptions& options, bool& force) {
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             if (frontend::parse_article_number(text)) return {};
-            return "takes an article number from 1 to " + std::to_string(frontend::kArticles) +
-                   ", as the menu counts them, not \"" + text + "\"";
+            return frontend::article_number_rule(text);
           },
           ""));
   app.add_option("--save-keys", options.save_keys,
